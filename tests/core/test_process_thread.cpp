@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "log_capture.h"
 #include "process_thread.h"
 
 namespace {
@@ -107,13 +108,7 @@ TEST(ProcessThread, StopWhileIdleEndsWithinAFewPolls) {
 }
 
 TEST(ProcessThread, FailingTaskIsLoggedAndTheWorkerGoesOn) {
-    static QStringList messages;
-    messages.clear();
-    auto previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtCriticalMsg) messages << text;
-        });
-
+    LogCapture log;
     ProcessThread worker;
     QSignalSpy spy(&worker, &ProcessThread::in_process);
     Journal journal;
@@ -125,10 +120,10 @@ TEST(ProcessThread, FailingTaskIsLoggedAndTheWorkerGoesOn) {
     ASSERT_TRUE(done.tryAcquire(1, WAIT_MS));
     worker.stop_thread();
     ASSERT_TRUE(worker.wait(WAIT_MS));
-    qInstallMessageHandler(previous);
 
     EXPECT_EQ(journal.ids, std::vector<int>{1});
     EXPECT_EQ(busy_states(spy), (std::vector<bool>{true, false, true, false, true, false}));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.front().contains("bad block")) << messages.front().toStdString();
+    const QStringList lines = log.error_lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().contains("bad block")) << lines.front().toStdString();
 }
