@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "logger.h"
+#include "output_streamer_structure.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool is_connection_lost(int error) {
 
 OSClient::OSClient(QString server_ip, int word_size, int segment_length, int port_data,
                    int connect_timeout_ms, int receive_timeout_ms)
-    : block_length(segment_length * word_size * BYTES_PER_WORD),
+    : block_length(segment_length * word_size * OutputStreamerStructure::FIELD_LENGTH_BYTES),
       server_ip(std::move(server_ip)),
       port_data(port_data),
       _connect_timeout_ms(connect_timeout_ms),

@@ -15,14 +15,20 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "output_streamer_structure.h"
+#include "plot_data.h"
 #include "process_thread.h"
+#include "record_generator.h"
 #include "scope_client.h"
+#include "standin_process.h"
 #include "stream_test_server.h"
 
 namespace {
 
-constexpr int WORD_SIZE = 104;
-constexpr int SEGMENT_LENGTH = 2000;
+const int WORD_SIZE = static_cast<int>(OutputStreamerStructure().structure.size());
+constexpr int SEGMENT_LENGTH = PlotData::SEGMENT_LENGTH;
+const std::size_t BLOCK_BYTES =
+    std::size_t(WORD_SIZE) * SEGMENT_LENGTH * OutputStreamerStructure::FIELD_LENGTH_BYTES;
 const QString LOCALHOST = QStringLiteral("127.0.0.1");
 const QString LOST_LINE = QStringLiteral("In receiving new data: ");
 
@@ -150,6 +156,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkingCase{"mixed", {1, 999, 0, 4096, 7, 65536}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Over a real socket, from the stand-in streamer sending in random chunk sizes: the blocks are
+// the records it generated, cut at exact block boundaries.
+TEST(ScopeClient, BlocksFromTheStandinAreItsRecordsInOrder) {
+    StandinProcess standin({"--fast", "--random-chunks", "--seed", "3"});
+    ASSERT_NE(standin.port(), 0);
+    auto client = connected_client(standin.port());
+    ReceiveLoop loop(client);
+    const auto blocks = take_blocks(*client, 3, 10000);
+    ASSERT_EQ(blocks.size(), 3u);
+
+    RecordGenerator generator;
+    std::vector<char> expected(static_cast<std::size_t>(client->block_length));
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        generator.generate(SEGMENT_LENGTH, expected.data());
+        ASSERT_EQ(blocks[b].size(), client->block_length);
+        EXPECT_EQ(0, std::memcmp(blocks[b].constData(), expected.data(), expected.size()))
+            << "block " << b;
+    }
+}
+
 TEST(ScopeClient, BufferedBlocksHandOverOneAtATime) {
     ScopeClient client(LOCALHOST, 2, 8);  // 64-byte blocks
     const std::size_t block = client.block_length;
@@ -239,7 +265,7 @@ class ScopeClientReconnection : public ::testing::TestWithParam<LossCase> {};
 // record; the client reconnects and the blocks continue the stream with no byte lost or doubled.
 TEST_P(ScopeClientReconnection, ContinuesTheStreamWithoutLossOrDoubling) {
     LogCapture log;
-    const std::size_t first = 832000 + 4161;
+    const std::size_t first = BLOCK_BYTES + 4161;  // a block and part of a record
     StreamTestServer server({{first, GetParam().end}, {0, StreamTestServer::End::STREAM}});
     auto client = connected_client(server.port(), 300);
     ReceiveLoop loop(client);
@@ -261,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Losses, ScopeClientReconnection,
 // disconnect request made while it waits to retry.
 TEST(ScopeClientReconnection, ServerAwayDoesNotSpinAndStreamResumes) {
     LogCapture log;
-    const std::size_t first = 832000 / 2 + 3;
+    const std::size_t first = BLOCK_BYTES / 2 + 3;
     auto server = std::make_unique<StreamTestServer>(
         std::vector<StreamTestServer::Session>{{first, StreamTestServer::End::DROP}});
     const int port = server->port();
