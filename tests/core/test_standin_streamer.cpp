@@ -30,7 +30,9 @@ struct SendMode {
     const char* name;
     QStringList arguments;
 };
-void PrintTo(const SendMode& mode, std::ostream* out) { *out << mode.name; }
+void PrintTo(const SendMode& mode, std::ostream* out) {
+    *out << mode.name;
+}
 
 class StandinStream : public ::testing::TestWithParam<SendMode> {};
 
@@ -51,18 +53,20 @@ TEST_P(StandinStream, EachConnectionGetsTheRecordsFromTheFirst) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, StandinStream,
-    ::testing::Values(SendMode{"paced", {}}, SendMode{"fast", {"--fast"}},
-                      SendMode{"random_chunks", {"--fast", "--random-chunks", "--seed", "7"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, StandinStream,
+                         ::testing::Values(SendMode{"paced", {}}, SendMode{"fast", {"--fast"}},
+                                           SendMode{"random_chunks",
+                                                    {"--fast", "--random-chunks", "--seed", "7"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Pace {
     const char* name;
     QStringList arguments;
     double rate;
 };
-void PrintTo(const Pace& pace, std::ostream* out) { *out << pace.name; }
+void PrintTo(const Pace& pace, std::ostream* out) {
+    *out << pace.name;
+}
 
 class StandinPace : public ::testing::TestWithParam<Pace> {};
 
@@ -94,7 +98,9 @@ struct ConnectionEnd {
     bool closes;
     bool exits;
 };
-void PrintTo(const ConnectionEnd& end, std::ostream* out) { *out << end.name; }
+void PrintTo(const ConnectionEnd& end, std::ostream* out) {
+    *out << end.name;
+}
 
 class StandinConnectionEnd : public ::testing::TestWithParam<ConnectionEnd> {};
 
@@ -120,12 +126,11 @@ TEST_P(StandinConnectionEnd, EndsAfterExactlyNRecords) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, StandinConnectionEnd,
-    ::testing::Values(ConnectionEnd{"drop", "--drop-after", true, false},
-                      ConnectionEnd{"silent", "--silent-after", false, false},
-                      ConnectionEnd{"stop", "--stop-after", true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, StandinConnectionEnd,
+                         ::testing::Values(ConnectionEnd{"drop", "--drop-after", true, false},
+                                           ConnectionEnd{"silent", "--silent-after", false, false},
+                                           ConnectionEnd{"stop", "--stop-after", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Standin, StopsCleanlyOnSigtermWithAClientConnected) {
     StandinProcess standin({"--fast"});
@@ -189,7 +194,8 @@ TEST(RecordGenerator, DigitalBitsToggleAtDistinctRates) {
             for (std::size_t r = 1; r < records && first == 0; ++r)
                 if (((word(bytes, r, index, generator.record_bytes()) ^
                       word(bytes, r - 1, index, generator.record_bytes())) >>
-                     bit) & 1)
+                     bit) &
+                    1)
                     first = r;
             EXPECT_NE(first, 0u) << descriptor.name.toStdString() << " never toggles";
             first_toggles.insert(first);

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -80,8 +80,8 @@ private:
 };
 
 std::shared_ptr<ScopeClient> connected_client(int port, int receive_timeout_ms = 10000) {
-    auto client = std::make_shared<ScopeClient>(LOCALHOST, WORD_SIZE, SEGMENT_LENGTH, port,
-                                                2000, receive_timeout_ms);
+    auto client = std::make_shared<ScopeClient>(LOCALHOST, WORD_SIZE, SEGMENT_LENGTH, port, 2000,
+                                                receive_timeout_ms);
     client->connect_to_server(LOCALHOST, port);
     return client;
 }
@@ -116,7 +116,9 @@ struct ChunkingCase {
     const char* name;
     std::vector<std::size_t> pattern;  // chunk sizes, repeated over the stream; 0 is one block + 1
 };
-void PrintTo(const ChunkingCase& chunking, std::ostream* out) { *out << chunking.name; }
+void PrintTo(const ChunkingCase& chunking, std::ostream* out) {
+    *out << chunking.name;
+}
 
 class ScopeClientChunking : public ::testing::TestWithParam<ChunkingCase> {};
 
@@ -149,12 +151,12 @@ TEST_P(ScopeClientChunking, SameStreamGivesSameBlocksInOrder) {
     expect_stream_prefix(blocks, client.block_length);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, ScopeClientChunking,
-    ::testing::Values(ChunkingCase{"single_bytes", {1}}, ChunkingCase{"thousand", {1000}},
-                      ChunkingCase{"block_plus_one", {0}},
-                      ChunkingCase{"mixed", {1, 999, 0, 4096, 7, 65536}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chunks, ScopeClientChunking,
+                         ::testing::Values(ChunkingCase{"single_bytes", {1}},
+                                           ChunkingCase{"thousand", {1000}},
+                                           ChunkingCase{"block_plus_one", {0}},
+                                           ChunkingCase{"mixed", {1, 999, 0, 4096, 7, 65536}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Over a real socket, from the stand-in streamer sending in random chunk sizes: the blocks are
 // the records it generated, cut at exact block boundaries.
@@ -206,7 +208,9 @@ struct ConnectFailure {
     QString address;
     enum { REFUSED, TIMED_OUT, BAD_ADDRESS } kind;
 };
-void PrintTo(const ConnectFailure& failure, std::ostream* out) { *out << failure.name; }
+void PrintTo(const ConnectFailure& failure, std::ostream* out) {
+    *out << failure.name;
+}
 
 class OSClientConnectFailure : public ::testing::TestWithParam<ConnectFailure> {};
 
@@ -257,7 +261,9 @@ struct LossCase {
     const char* name;
     StreamTestServer::End end;
 };
-void PrintTo(const LossCase& loss, std::ostream* out) { *out << loss.name; }
+void PrintTo(const LossCase& loss, std::ostream* out) {
+    *out << loss.name;
+}
 
 class ScopeClientReconnection : public ::testing::TestWithParam<LossCase> {};
 
@@ -322,7 +328,9 @@ struct PendingCase {
     const char* name;
     bool abort;
 };
-void PrintTo(const PendingCase& pending, std::ostream* out) { *out << pending.name; }
+void PrintTo(const PendingCase& pending, std::ostream* out) {
+    *out << pending.name;
+}
 
 class OSClientPendingReceive : public ::testing::TestWithParam<PendingCase> {};
 

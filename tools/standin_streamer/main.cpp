@@ -15,7 +15,9 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 
-void request_stop(int) { stop_requested = true; }
+void request_stop(int) {
+    stop_requested = true;
+}
 
 void install_stop_handlers() {
     struct sigaction action {};
@@ -47,14 +49,13 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption port({"p", "port"}, "Port to listen on; 0 picks a free one.", "port",
                                   QString::number(StandinServer::DEFAULT_PORT));
-    const QCommandLineOption rate("rate-multiple",
-                                  "Records per second as a multiple of 20000 (default 1).", "x",
-                                  "1");
+    const QCommandLineOption rate(
+        "rate-multiple", "Records per second as a multiple of 20000 (default 1).", "x", "1");
     const QCommandLineOption fast("fast", "Send as fast as the socket takes.");
     const QCommandLineOption stop_after("stop-after",
                                         "Send n records, close the connection and exit.", "n");
-    const QCommandLineOption drop_after("drop-after",
-                                        "Close each connection after n records.", "n");
+    const QCommandLineOption drop_after("drop-after", "Close each connection after n records.",
+                                        "n");
     const QCommandLineOption silent_after(
         "silent-after", "After n records send nothing more but keep the connection.", "n");
     const QCommandLineOption random_chunks("random-chunks", "Send in chunks of random sizes.");

@@ -26,7 +26,9 @@ constexpr std::uint32_t DOUT_HALF_PERIOD = 1000;
 constexpr std::uint32_t DIN_HALF_PERIOD = 400;
 constexpr std::uint32_t DIN_HALF_PERIOD_STEP = 37;
 
-QString axis_key(const char* base, int axis) { return QStringLiteral("%1_%2").arg(base).arg(axis); }
+QString axis_key(const char* base, int axis) {
+    return QStringLiteral("%1_%2").arg(base).arg(axis);
+}
 
 }  // namespace
 

@@ -21,7 +21,8 @@ public:
 
     int record_words() const { return _record_words; }
     std::size_t record_bytes() const {
-        return static_cast<std::size_t>(_record_words) * OutputStreamerStructure::FIELD_LENGTH_BYTES;
+        return static_cast<std::size_t>(_record_words) *
+               OutputStreamerStructure::FIELD_LENGTH_BYTES;
     }
     // Index of the next record, equal to its time stamp.
     std::uint64_t next_record() const { return _record; }
