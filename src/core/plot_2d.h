@@ -55,6 +55,8 @@ public:
     // Exports the eight captured series; returns "/data_saved/<folder>/", throws ExportError.
     QString save_current_data_to_file();
 
+    PlotData& plot_data() const { return _plot_data; }
+
     std::atomic<int> axis_x_2d{1};
     std::atomic<int> axis_y_2d{2};
     std::array<int, NUMBER_OF_SERIES> fields_2d{};
