@@ -21,6 +21,16 @@ case "$MODE" in
     tsan)
         BUILD_DIR="$ROOT/build-tsan"
         FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
+        # Qt's QMutex and QSemaphore, annotated for ThreadSanitizer (see the source).
+        mkdir -p "$BUILD_DIR"
+        ANNOTATIONS="$BUILD_DIR/qt_sync_annotations.o"
+        g++ -c -O1 -fPIC -fsanitize=thread "$ROOT/tests/tsan/qt_sync_annotations.cpp" -o "$ANNOTATIONS"
+        WRAPPED=(_ZN6QMutex4lockEv _ZN6QMutex7tryLockEi _ZN6QMutex6unlockEv
+                 _ZN11QBasicMutex12lockInternalEv _ZN11QBasicMutex12lockInternalEi
+                 _ZN11QBasicMutex14unlockInternalEv _ZN10QSemaphore7acquireEi
+                 _ZN10QSemaphore10tryAcquireEi _ZN10QSemaphore10tryAcquireEii
+                 _ZN10QSemaphore7releaseEi)
+        LINK_FLAGS="$FLAGS $ANNOTATIONS $(printf -- '-Wl,--wrap=%s ' "${WRAPPED[@]}")"
         export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp:second_deadlock_stack=1:history_size=4"
         ;;
     *)
@@ -34,7 +44,7 @@ esac
 # list their tests.
 nice -n 10 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DOSC_BUILD_BENCH=OFF -DOSC_BUILD_FUZZ=OFF \
-    -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" >/dev/null
+    -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_EXE_LINKER_FLAGS="${LINK_FLAGS:-$FLAGS}" >/dev/null
 nice -n 10 cmake --build "$BUILD_DIR" -j"$JOBS"
 cd "$BUILD_DIR"
 # Sanitized programs run several times slower: the time-out per test is raised accordingly.
