@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -18,11 +19,10 @@
 #include "scope_client.h"
 
 namespace {
-
 const QString LOCALHOST = QStringLiteral("127.0.0.1");
 constexpr int START_TIMEOUT_MS = 5000;
-// The consumer looks for a block this often when none waits.
-constexpr unsigned long POLL_US = 200;
+// The window's timer tick: it looks for a ready block this often.
+constexpr unsigned long TICK_US = 1000;
 
 // The stand-in streamer process, the client with its receive loop on a worker, and a frame
 // buffer to parse into: everything between the socket and the frames.
@@ -44,37 +44,60 @@ public:
         _client = std::make_shared<ScopeClient>(LOCALHOST, _data.num_fields_raw,
                                                 PlotData::SEGMENT_LENGTH, port);
         _client->connect_to_server(LOCALHOST, port);
-        _worker.start();
-        _worker.add_task(&OSClient::work, _client);
+        _client_worker.start();
+        _client_worker.add_task(&OSClient::work, _client);
+        _process_worker.start();
     }
 
     ~ReceivePath() {
         _client->abort_receive();
-        _worker.stop_thread();
-        _worker.wait();
+        _client_worker.stop_thread();
+        _client_worker.wait();
+        _process_worker.stop_thread();
+        _process_worker.wait();
         _standin.terminate();
         if (!_standin.waitForFinished(START_TIMEOUT_MS)) _standin.kill();
     }
 
-    // Waits for the next block and parses it, as the GUI timer and the process worker do.
+    // Waits for the next block and queues its parse on the process worker, as the window's
+    // timer tick does.
     bool absorb_block(int timeout_ms = START_TIMEOUT_MS) {
         QElapsedTimer timer;
         timer.start();
         for (;;) {
             if (auto block = _client->get_ready_bytes()) {
-                _data.parse_new_block(*block);
+                ++_taken;
+                _process_worker.add_task([this, block = *block] {
+                    _data.parse_new_block(block);
+                    ++_parsed;
+                });
                 return true;
             }
             if (timer.elapsed() > timeout_ms) return false;
-            QThread::usleep(POLL_US);
+            QThread::usleep(TICK_US);
         }
+    }
+
+    long parse_backlog() const { return _taken - _parsed; }
+
+    // Waits until every block taken so far is parsed.
+    bool wait_parsed(int timeout_ms = START_TIMEOUT_MS) {
+        QElapsedTimer timer;
+        timer.start();
+        while (_parsed < _taken) {
+            if (timer.elapsed() > timeout_ms) return false;
+            QThread::usleep(TICK_US);
+        }
+        return true;
     }
 
 private:
     QProcess _standin;
     PlotData _data;
     std::shared_ptr<ScopeClient> _client;
-    ProcessThread _worker;
+    ProcessThread _client_worker, _process_worker;
+    long _taken = 0;
+    std::atomic<long> _parsed{0};
 };
 
 void set_rate_counters(benchmark::State& state, double records) {
@@ -94,6 +117,9 @@ void BM_ReceivePathFast(benchmark::State& state) {
             break;
         }
     }
+    // Blocks taken but not yet parsed when the timing ended: a growing number would mean the
+    // parse, not the hand-off, bounds the rate.
+    state.counters["parse_backlog"] = double(path.parse_backlog());
     set_rate_counters(state, double(state.iterations()) * PlotData::SEGMENT_LENGTH);
 }
 BENCHMARK(BM_ReceivePathFast)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
@@ -120,6 +146,10 @@ void BM_ReceivePathPaced(benchmark::State& state) {
                 state.SkipWithError("stream stalled");
                 return;
             }
+        }
+        if (!path.wait_parsed()) {
+            state.SkipWithError("parse stalled");
+            return;
         }
         const double elapsed_s = timer.nsecsElapsed() * 1e-9;
         state.SetIterationTime(elapsed_s);
