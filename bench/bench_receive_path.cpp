@@ -3,9 +3,12 @@
 // multiple of the controller's real 20000 records a second.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -80,6 +83,23 @@ public:
 
     long parse_backlog() const { return _taken - _parsed; }
 
+    // CPU seconds used so far by the whole path: this process (receive loop, hand-off, parse)
+    // and the stand-in (generating and sending).
+    double cpu_seconds() const {
+        timespec own{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+        double total = own.tv_sec + own.tv_nsec * 1e-9;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(_standin.processId()));
+        if (stat.open(QIODevice::ReadOnly)) {
+            // Fields after the command name; utime and stime are the 14th and 15th of the line.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 12)
+                total += (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
+        }
+        return total;
+    }
+
     // Waits until every block taken so far is parsed.
     bool wait_parsed(int timeout_ms = START_TIMEOUT_MS) {
         QElapsedTimer timer;
@@ -111,6 +131,7 @@ void set_rate_counters(benchmark::State& state, double records) {
 void BM_ReceivePathFast(benchmark::State& state) {
     ReceivePath path({"--fast"});
     if (!path.absorb_block()) state.SkipWithError("no first block");
+    const double cpu_before = path.cpu_seconds();
     for (auto _ : state) {
         if (!path.absorb_block()) {
             state.SkipWithError("stream stalled");
@@ -120,6 +141,11 @@ void BM_ReceivePathFast(benchmark::State& state) {
     // Blocks taken but not yet parsed when the timing ended: a growing number would mean the
     // parse, not the hand-off, bounds the rate.
     state.counters["parse_backlog"] = double(path.parse_backlog());
+    // On a machine shared with other work the wall-clock rate says more about the neighbours;
+    // the CPU the path spends per block of 0.1 s gives the multiple it sustains per core.
+    const double cpu_per_block = (path.cpu_seconds() - cpu_before) / double(state.iterations());
+    state.counters["cpu_ms_per_block"] = cpu_per_block * 1e3;
+    state.counters["x_real_time_per_core"] = PlotData::TIME_SEGMENT / cpu_per_block;
     set_rate_counters(state, double(state.iterations()) * PlotData::SEGMENT_LENGTH);
 }
 BENCHMARK(BM_ReceivePathFast)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
