@@ -27,7 +27,8 @@ QByteArray little_endian_bytes(const std::vector<qint32>& values) {
     QByteArray bytes;
     for (qint32 v : values) {
         const auto u = static_cast<quint32>(v);
-        for (int shift = 0; shift < 32; shift += 8) bytes.append(static_cast<char>((u >> shift) & 0xFF));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(static_cast<char>((u >> shift) & 0xFF));
     }
     return bytes;
 }
@@ -84,7 +85,8 @@ TEST_F(ExportTest, ScopeExportWritesEveryFieldByteForByte) {
     data.parse_new_block(make_test_block(data.num_fields_raw, 2));  // in progress, not published
 
     const QString path = data.save_current_data_to_file();
-    EXPECT_TRUE(QRegularExpression("^/data_saved/data_[1-9]\\d?_[1-9]\\d?_\\d{4}_\\d{1,2}_\\d{1,2}_\\d{1,2}/$")
+    EXPECT_TRUE(QRegularExpression(
+                    "^/data_saved/data_[1-9]\\d?_[1-9]\\d?_\\d{4}_\\d{1,2}_\\d{1,2}_\\d{1,2}/$")
                     .match(path)
                     .hasMatch())
         << path.toStdString();
@@ -209,14 +211,16 @@ TEST_F(ExportTest, TrajectoryExportWritesEightSeries) {
               QByteArray("Выгруженные данные 2D движения сохранены в папку data_saved."));
     const QDir folder(local(path));
     const std::pair<const char*, int> files[] = {
-        {"Позиция_Ось_1.dat", 1},  {"Позиция_REF_Ось_1.dat", 70}, {"Скорость_Ось_1.dat", 2},
-        {"Скорость_REF_Ось_1.dat", 71}, {"Позиция_Ось_2.dat", 9},  {"Позиция_REF_Ось_2.dat", 73},
+        {"Позиция_Ось_1.dat", 1},   {"Позиция_REF_Ось_1.dat", 70},
+        {"Скорость_Ось_1.dat", 2},  {"Скорость_REF_Ось_1.dat", 71},
+        {"Позиция_Ось_2.dat", 9},   {"Позиция_REF_Ось_2.dat", 73},
         {"Скорость_Ось_2.dat", 10}, {"Скорость_REF_Ось_2.dat", 74}};
     EXPECT_EQ(folder.entryList(QDir::Files).size(), 8);
     for (const auto& [name, raw] : files) {
         std::vector<qint32> expected;
         for (int s = 0; s < L; ++s) expected.push_back(test_word(0, s, raw));
-        EXPECT_EQ(read_file(folder.filePath(QString::fromUtf8(name))), little_endian_bytes(expected))
+        EXPECT_EQ(read_file(folder.filePath(QString::fromUtf8(name))),
+                  little_endian_bytes(expected))
             << name;
     }
 }
@@ -224,19 +228,23 @@ TEST_F(ExportTest, TrajectoryExportWritesEightSeries) {
 TEST_F(ExportTest, TrajectoryExportOfOneAxisLeavesFourFilesOfY) {
     PlotData data(0.5);
     Plot2D& capture = data.plot_2d;
-    capture.change_2d_x_axis(3);
+    capture.change_2d_x_axis(1);
     capture.change_2d_y_axis(3);
     capture.start();
     data.parse_new_block(make_test_block(data.num_fields_raw, 0));
-    // Y series differ from X only if they are written last: mark them.
-    capture.data_2d[4] = Series{42};
+    capture.stop();
+    // X now names axis 3 too, while the kept capture still holds axis 1 as X: the files of
+    // axis 3 must end up with the Y series, written last.
+    capture.change_2d_x_axis(3);
     const QDir folder(local(capture.save_current_data_to_file()));
     QStringList expected{"Позиция_Ось_3.dat", "Позиция_REF_Ось_3.dat", "Скорость_Ось_3.dat",
                          "Скорость_REF_Ось_3.dat"};
     expected.sort();
     EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name).join(' ').toStdString(),
               expected.join(' ').toStdString());
-    EXPECT_EQ(read_file(folder.filePath("Позиция_Ось_3.dat")), little_endian_bytes({42}));
+    std::vector<qint32> y_position;
+    for (int s = 0; s < L; ++s) y_position.push_back(test_word(0, s, 17));
+    EXPECT_EQ(read_file(folder.filePath("Позиция_Ось_3.dat")), little_endian_bytes(y_position));
 }
 
 }  // namespace
