@@ -9,8 +9,8 @@
 namespace {
 // Above this many points per pixel column a sorted series is reduced per column.
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
-// Points of an X-Y path closer than this to the last kept point (in pixels) are dropped.
-constexpr double PATH_MIN_STEP = 0.5;
+// Points of an X-Y path within this many pixels of a straight run are drawn as that run.
+constexpr double PATH_TOLERANCE = 0.1;
 // Polylines are stroked in pieces: the stroker of very long paths is slow.
 constexpr int STROKE_CHUNK = 2000;
 }  // namespace
@@ -88,7 +88,7 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
             PolylineBuilder::unsorted(x, y, begin, end, ax, bx, ay, by, 0, stroke);
     } else {
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
-        const double step = size > POINTS_PER_COLUMN_TO_REDUCE * columns ? PATH_MIN_STEP : 0;
+        const double step = size > POINTS_PER_COLUMN_TO_REDUCE * columns ? PATH_TOLERANCE : 0;
         PolylineBuilder::unsorted(x, y, 0, size, ax, bx, ay, by, step, stroke);
     }
 }
