@@ -25,13 +25,12 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
             return;
         }
         // A dense column is drawn as its full line would look: a bar from its lowest to its
-        // highest point across the column, entered at its first and left at its last value.
+        // highest point, in the order the series reaches them. Its first and last points lie
+        // on the bar.
         const double mid = column + 0.5;
         const bool low_first = low_index <= high_index;
-        line.append(QPointF(mid, first.y()));
         line.append(QPointF(mid, (low_first ? low : high).y()));
         line.append(QPointF(mid, (low_first ? high : low).y()));
-        line.append(QPointF(mid, last.y()));
         count = 0;
     };
     const auto flush_line = [&]() {

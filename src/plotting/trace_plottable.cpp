@@ -11,8 +11,6 @@ namespace {
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
 // Points of an X-Y path within this many pixels of a straight run are drawn as that run.
 constexpr double PATH_TOLERANCE = 0.1;
-// Polylines are stroked in pieces: the stroker of very long paths is slow.
-constexpr int STROKE_CHUNK = 2000;
 }  // namespace
 
 TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
@@ -64,11 +62,13 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
     const double by = value->coordToPixel(0);
     const double ay = value->coordToPixel(1) - by;
 
-    const PolylineBuilder::Sink stroke = [painter](const QVector<QPointF>& line) {
-        for (int start = 0; start < line.size() - 1; start += STROKE_CHUNK) {
-            const int count = std::min(STROKE_CHUNK + 1, line.size() - start);
-            painter->drawPolyline(line.constData() + start, count);
-        }
+    // Separate segments take the raster engine's fast path for thick antialiased lines;
+    // a thick polyline would go through the general stroker, many times slower.
+    QVector<QLineF> segments;
+    const PolylineBuilder::Sink stroke = [painter, &segments](const QVector<QPointF>& line) {
+        segments.resize(line.size() - 1);
+        for (int i = 0; i + 1 < line.size(); ++i) segments[i] = QLineF(line[i], line[i + 1]);
+        painter->drawLines(segments.constData(), segments.size());
     };
 
     const double* x = _trace->x_data().constData();
