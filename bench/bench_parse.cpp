@@ -3,8 +3,8 @@
 //
 //   bench_parse [--write-block=FILE] [Google Benchmark options]
 //
-// --write-block writes the block's 832000 bytes to FILE first, so bench/parse_numpy.py can time
-// its reference parse on the very same bytes.
+// --write-block writes the block's 832000 bytes to FILE and exits, so bench/parse_numpy.py can
+// time its reference parse on the very same bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
             PlotData data;
             QFile file(QString::fromLocal8Bit(argv[i] + std::strlen(prefix)));
             const QByteArray block = realistic_block(data.num_fields_raw);
-            if (!file.open(QIODevice::WriteOnly) || file.write(block) != block.size()) return 2;
+            const bool written = file.open(QIODevice::WriteOnly) && file.write(block) == block.size();
+            return written ? 0 : 2;
         } else {
             args.push_back(argv[i]);
         }

@@ -39,10 +39,13 @@ PlotData::PlotData(double time_to_show, bool auto_redraw)
         _bit_words.back().shifts.push_back(mask_shift(entry.mask));
     }
     _bit_outputs.reserve(static_cast<size_t>(num_fields));
-    _bit_word_columns.resize(_bit_words.size() * SEGMENT_LENGTH);
+    // Cache-line aligned like the series, so the parse can stream into every column.
+    const size_t line = SeriesAppender<qint32>::ALIGNMENT / sizeof(qint32);
+    _bit_word_columns.resize(_bit_words.size() * SEGMENT_LENGTH + line);
+    qint32* first = _bit_word_columns.data();
+    first += (line - (reinterpret_cast<quintptr>(first) / sizeof(qint32)) % line) % line;
     for (size_t w = 0; w < _bit_words.size(); ++w) {
-        _columns[static_cast<size_t>(_bit_words[w].real_index)] =
-            _bit_word_columns.data() + w * SEGMENT_LENGTH;
+        _columns[static_cast<size_t>(_bit_words[w].real_index)] = first + w * SEGMENT_LENGTH;
     }
 }
 
