@@ -25,8 +25,8 @@ bool aligned_32(const qint32* const* pointers, int count) {
 }
 
 // Words k .. k + 7 of the 8 records from `r` on, as 8 vectors of one word each.
-__attribute__((target("avx2"))) inline void transpose_8x8(const qint32* r, int record_length,
-                                                          int k, __m256i* c) {
+__attribute__((target("avx2"))) inline void transpose_8x8(const qint32* r, int record_length, int k,
+                                                          __m256i* c) {
     __m256i w[8];
     for (int i = 0; i < 8; ++i) {
         w[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i * record_length + k));
@@ -104,7 +104,8 @@ __attribute__((target("avx2"))) int extract_bits_avx2(const qint32* words, int c
     if (aligned_32(outputs, fields)) {
         for (; j + 16 <= count; j += 16) {
             const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + j));
-            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + j + 8));
+            const __m256i high =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + j + 8));
             for (int f = 0; f < fields; ++f) {
                 const __m256i mask = _mm256_set1_epi32(static_cast<int>(masks[f]));
                 const __m128i shift = _mm_cvtsi32_si128(shifts[f]);
@@ -118,7 +119,8 @@ __attribute__((target("avx2"))) int extract_bits_avx2(const qint32* words, int c
     for (; j + 8 <= count; j += 8) {
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + j));
         for (int f = 0; f < fields; ++f) {
-            const __m256i masked = _mm256_and_si256(w, _mm256_set1_epi32(static_cast<int>(masks[f])));
+            const __m256i masked =
+                _mm256_and_si256(w, _mm256_set1_epi32(static_cast<int>(masks[f])));
             const __m256i value = _mm256_srl_epi32(masked, _mm_cvtsi32_si128(shifts[f]));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(outputs[f] + j), value);
         }
@@ -154,10 +156,14 @@ void BlockColumns::transpose(const qint32* block, int record_length, int records
             const __m128i cd_low = _mm_unpacklo_epi32(c, d);
             const __m128i ab_high = _mm_unpackhi_epi32(a, b);
             const __m128i cd_high = _mm_unpackhi_epi32(c, d);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[k] + s), _mm_unpacklo_epi64(ab_low, cd_low));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[k + 1] + s), _mm_unpackhi_epi64(ab_low, cd_low));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[k + 2] + s), _mm_unpacklo_epi64(ab_high, cd_high));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[k + 3] + s), _mm_unpackhi_epi64(ab_high, cd_high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[k] + s),
+                             _mm_unpacklo_epi64(ab_low, cd_low));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[k + 1] + s),
+                             _mm_unpackhi_epi64(ab_low, cd_low));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[k + 2] + s),
+                             _mm_unpacklo_epi64(ab_high, cd_high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[k + 3] + s),
+                             _mm_unpackhi_epi64(ab_high, cd_high));
         }
         for (; k < record_length; ++k) {
             qint32* out = columns[k] + s;
@@ -193,6 +199,7 @@ void BlockColumns::extract_bits(const qint32* words, int count, int fields, cons
 #endif
     for (; j < count; ++j) {
         const auto w = static_cast<quint32>(words[j]);
-        for (int f = 0; f < fields; ++f) outputs[f][j] = static_cast<qint32>((w & masks[f]) >> shifts[f]);
+        for (int f = 0; f < fields; ++f)
+            outputs[f][j] = static_cast<qint32>((w & masks[f]) >> shifts[f]);
     }
 }

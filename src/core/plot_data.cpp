@@ -54,15 +54,25 @@ int PlotData::blocks_for_time(double time_to_show) {
     return n > 0 ? static_cast<int>(n) : 0;
 }
 
-void PlotData::lock() { mutex.lock(); }
+void PlotData::lock() {
+    mutex.lock();
+}
 
-void PlotData::unlock() { mutex.unlock(); }
+void PlotData::unlock() {
+    mutex.unlock();
+}
 
-void PlotData::set_data_ready(bool state) { _data_ready = state; }
+void PlotData::set_data_ready(bool state) {
+    _data_ready = state;
+}
 
-bool PlotData::get_data_ready() const { return _data_ready; }
+bool PlotData::get_data_ready() const {
+    return _data_ready;
+}
 
-void PlotData::set_auto_redraw(bool state) { auto_redraw = state; }
+void PlotData::set_auto_redraw(bool state) {
+    auto_redraw = state;
+}
 
 int PlotData::parse_field_name(const QString& field_name) const {
     return os_structure.parse_field_name(field_name);
@@ -98,7 +108,8 @@ void PlotData::parse_new_block(const QByteArray& block) {
                    .arg(block_size * OutputStreamerStructure::FIELD_LENGTH_BYTES);
         return;
     }
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the block is read in place as little-endian words");
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
+                  "the block is read in place as little-endian words");
     const qint32* words = reinterpret_cast<const qint32*>(block.constData());
 
     QMutexLocker locker(&mutex);

@@ -30,7 +30,9 @@ public:
             QTypedArrayData<T>* fresh = static_cast<QTypedArrayData<T>*>(QArrayData::allocate(
                 sizeof(T), ALIGNMENT, static_cast<size_t>(capacity), QArrayData::Default));
             Q_CHECK_PTR(fresh);
-            if (size > 0) std::memcpy(fresh->data(), vector.constData(), sizeof(T) * static_cast<size_t>(size));
+            if (size > 0)
+                std::memcpy(fresh->data(), vector.constData(),
+                            sizeof(T) * static_cast<size_t>(size));
             fresh->size = size;
             vector = QVector<T>(QArrayDataPointerRef<T>{fresh});
             _data = fresh;
