@@ -77,12 +77,14 @@ def parse_transposed(block, fields):
 
 
 def median_seconds(parse, block, fields, blocks):
-    times = []
+    """Medians of (wall time, CPU time) per parse."""
+    wall, cpu = [], []
     for _ in range(blocks):
-        start = time.perf_counter()
+        start_wall, start_cpu = time.perf_counter(), time.thread_time()
         parse(block, fields)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        cpu.append(time.thread_time() - start_cpu)
+        wall.append(time.perf_counter() - start_wall)
+    return statistics.median(wall), statistics.median(cpu)
 
 
 def main():
@@ -122,19 +124,22 @@ def main():
         if entry.get("aggregate_name") == "median":
             name = entry["run_name"].split("/")[0].replace("BM_parse_new_block_", "")
             unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
-            cpp[name] = entry["real_time"] * unit
+            cpp[name] = (entry["real_time"] * unit, entry["cpu_time"] * unit)
 
-    print("machine: %s, %d cores" % (report["context"].get("host_name", "?"), os.cpu_count()))
+    load = report["context"].get("load_avg", [])
+    print("machine: %d cores, load average %s" % (os.cpu_count(), ", ".join("%.1f" % x for x in load)))
     print("NumPy %s, Python %s" % (np.__version__, sys.version.split()[0]))
-    print("median per block (208000 words -> 205 series):")
-    print("  NumPy reference, per field      %8.3f ms" % (numpy_per_field * 1e3))
-    print("  NumPy transposed (comparison)   %8.3f ms" % (numpy_transposed * 1e3))
-    for name, seconds in sorted(cpp.items()):
-        print("  C++ parse_new_block, %-10s %8.3f ms   %5.1fx faster than the reference,"
-              " %5.1fx than transposed NumPy"
-              % (name.replace("capture_", "capture "), seconds * 1e3, numpy_per_field / seconds,
-                 numpy_transposed / seconds))
-
+    print("median per block (208000 words -> 205 series), wall / CPU:")
+    rows = [("NumPy reference, per field", numpy_per_field),
+            ("NumPy transposed (comparison)", numpy_transposed)]
+    rows += [("C++ parse_new_block, " + name.replace("capture_", "capture "), value)
+             for name, value in sorted(cpp.items())]
+    for label, (wall, cpu) in rows:
+        print("  %-40s %8.3f ms / %8.3f ms" % (label, wall * 1e3, cpu * 1e3))
+    for name, (wall, cpu) in sorted(cpp.items()):
+        print("ratio reference / C++ (%s): wall %.1fx, CPU %.1fx; transposed NumPy / C++: wall %.1fx"
+              % (name.replace("capture_", "capture "), numpy_per_field[0] / wall,
+                 numpy_per_field[1] / cpu, numpy_transposed[0] / wall))
 
 if __name__ == "__main__":
     main()
