@@ -79,7 +79,8 @@ QString ExportWriter::write(const QDateTime& time, const std::function<Files()>&
                  .arg(_readme_name, QDir::currentPath(), readme.errorString()));
     };
     if (!readme.open(QIODevice::WriteOnly | QIODevice::Truncate)) readme_failed();
-    write_whole(readme, _readme_text.toUtf8().constData(), _readme_text.toUtf8().size());
+    const QByteArray text = _readme_text.toUtf8();
+    write_whole(readme, text.constData(), text.size());
     // The text sits in QFile's buffer until here: a full disk shows only when it is flushed.
     if (!readme.flush()) readme_failed();
     readme.close();
