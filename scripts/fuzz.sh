@@ -11,12 +11,17 @@ SECONDS_PER_TARGET="${1:-5}"
 shift || true
 BUILD_DIR="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_block_cutter fuzz_field_lookup)
-[ -f "$ROOT/fuzz/fuzz_ip_format.cpp" ] && [ $# -eq 0 ] && TARGETS+=(fuzz_ip_format)
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_BUILD_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
-cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target "${TARGETS[@]}"
+if [ ${#TARGETS[@]} -gt 0 ]; then
+    cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target "${TARGETS[@]}"
+else
+    cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}"
+    for program in "$BUILD_DIR"/fuzz/fuzz_*; do
+        [ -x "$program" ] && [ -f "$program" ] && TARGETS+=("$(basename "$program")")
+    done
+fi
 
 cd "$BUILD_DIR"
 for target in "${TARGETS[@]}"; do
