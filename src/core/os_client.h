@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+// TCP client of the controller's output streamer. It receives the stream and passes every chunk
+// to data_handler, reconnecting to the same server when the connection is lost or falls silent.
+// The receive loop (work) runs on a worker thread; the owner connects, asks to disconnect and
+// may abort a pending receive from the GUI thread.
+class OSClient {
+public:
+    static constexpr int DEFAULT_PORT = 50602;
+    static constexpr int CONNECT_TIMEOUT_MS = 2000;
+    static constexpr int RECEIVE_TIMEOUT_MS = 10000;
+    // Least time between two reconnection attempts while the server stays away.
+    static constexpr int RECONNECT_PAUSE_MS = 1000;
+    static constexpr int BYTES_PER_WORD = 4;
+
+    OSClient(QString server_ip, int word_size, int segment_length, int port_data = DEFAULT_PORT,
+             int connect_timeout_ms = CONNECT_TIMEOUT_MS,
+             int receive_timeout_ms = RECEIVE_TIMEOUT_MS);
+    virtual ~OSClient();
+
+    OSClient(const OSClient&) = delete;
+    OSClient& operator=(const OSClient&) = delete;
+
+    // Throws std::system_error on a refusal, a time-out, a bad address or any other failure;
+    // the new, unconnected socket is kept by the client.
+    void connect_to_server(const QString& server_ip, int port_data = DEFAULT_PORT);
+    // Asks the receive loop to end at its next check; returns at once.
+    void disconnect_from_server();
+    // Disconnect request that also ends a pending receive, connection attempt or pause at once.
+    void abort_receive();
+    void reconnect_to_server();
+
+    // The receive loop: runs until a disconnect is requested or an unexpected error occurs.
+    void work();
+
+    virtual void data_handler(const char* data, std::size_t size);
+
+    bool check_block_ready() const { return block_ready; }
+    virtual void set_block_ready(bool new_state) { block_ready = new_state; }
+
+    const int block_length;
+    const QString server_ip;
+    const int port_data;
+
+protected:
+    void _disconnect_with_flag();
+
+    // Accumulation buffer: bytes received and not yet handed on, from _read_offset to the end.
+    void _append_bytes(const char* data, std::size_t size);
+    std::size_t _buffered_bytes() const { return block_bytes.size() - _read_offset; }
+    const char* _buffered_data() const { return block_bytes.data() + _read_offset; }
+    void _consume_bytes(std::size_t size) { _read_offset += size; }
+
+    std::vector<char> block_bytes;
+    std::atomic<bool> block_ready{false};
+
+private:
+    enum class ReceiveResult { DATA, LOST, FAILED };
+
+    ReceiveResult _receive_chunk(std::vector<char>& chunk);
+    void _close_socket();
+    void _set_blocking(int fd, bool blocking);
+    void _await_connection(int fd);
+    void _attempt_reconnection();
+    void _wake_pause();
+
+    const int _connect_timeout_ms;
+    const int _receive_timeout_ms;
+    std::size_t _read_offset = 0;
+
+    // Guards replacing, closing and shutting down the socket, so that abort_receive from another
+    // thread never touches a descriptor that has been closed.
+    std::mutex _socket_mutex;
+    int sock_data = -1;
+    bool _connected = false;
+    std::atomic<bool> _disconnect_flag{false};
+
+    std::mutex _pause_mutex;
+    std::condition_variable _pause_wake;
+    std::chrono::steady_clock::time_point _last_attempt{};
+};

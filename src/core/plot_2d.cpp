@@ -1,0 +1,130 @@
+#include "plot_2d.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <cstdlib>
+
+#include "export_writer.h"
+#include "field_value.h"
+#include "lookup_error.h"
+#include "plot_data.h"
+
+Plot2D::Plot2D(PlotData& plot_data)
+    : data_2d(static_cast<size_t>(NUMBER_OF_SERIES)), _plot_data(plot_data) {}
+
+void Plot2D::start() {
+    QMutexLocker locker(&_plot_data.mutex);
+    active = true;
+}
+
+void Plot2D::stop() {
+    QMutexLocker locker(&_plot_data.mutex);
+    active = false;
+    restart_data = true;
+}
+
+void Plot2D::pause() {
+    QMutexLocker locker(&_plot_data.mutex);
+    active = false;
+    restart_data = false;
+}
+
+void Plot2D::_change_axis(int axis, int first_series, std::atomic<int>& axis_member) {
+    std::array<int, SERIES_PER_AXIS> fields{};
+    for (int k = 0; k < SERIES_PER_AXIS; ++k) {
+        const QString name = FIELDS_NAMES_ARR[static_cast<size_t>(k)] +
+                             OutputStreamerStructure::AXIS_NAME + QString::number(axis);
+        try {
+            fields[static_cast<size_t>(k)] = _plot_data.parse_field_name(name);
+        } catch (const LookupError&) {
+            // The record lacks this field (actual values of axes 9 and 10): captured as zeros.
+            fields[static_cast<size_t>(k)] = -1;
+        }
+    }
+    QMutexLocker locker(&_plot_data.mutex);
+    axis_member = axis;
+    for (int k = 0; k < SERIES_PER_AXIS; ++k) {
+        fields_2d[static_cast<size_t>(first_series + k)] = fields[static_cast<size_t>(k)];
+    }
+}
+
+void Plot2D::change_2d_x_axis(int axis_x) {
+    _change_axis(axis_x, 0, axis_x_2d);
+}
+
+void Plot2D::change_2d_y_axis(int axis_y) {
+    _change_axis(axis_y, SERIES_PER_AXIS, axis_y_2d);
+}
+
+std::pair<qint64, qint64> Plot2D::calc_max_pos_error() const {
+    auto max_error = [this](int actual, int reference) {
+        const Series& a = data_2d[static_cast<size_t>(actual)];
+        const Series& r = data_2d[static_cast<size_t>(reference)];
+        const int length = std::min(a.size(), r.size());
+        const qint32* pa = a.constData();
+        const qint32* pr = r.constData();
+        qint64 result = 0;
+        for (int j = 0; j < length; ++j) {
+            const qint64 diff = static_cast<qint64>(pa[j]) - static_cast<qint64>(pr[j]);
+            result = std::max(result, diff < 0 ? -diff : diff);
+        }
+        return result;
+    };
+    return {max_error(POSITION_INDEX, POSITION_REF_INDEX),
+            max_error(SERIES_PER_AXIS + POSITION_INDEX, SERIES_PER_AXIS + POSITION_REF_INDEX)};
+}
+
+void Plot2D::capture_step(const qint32* block) {
+    if (!active) return;
+    const int length = PlotData::SEGMENT_LENGTH;
+    int offset = 0;
+    double t0 = 0.0;
+    if (data_2d.front().isEmpty() || restart_data) {
+        restart_data = false;
+        time_arr.resize(0);
+        for (Series& series : data_2d) series.resize(0);
+    } else {
+        offset = data_2d.front().size();
+        t0 = static_cast<double>(offset) / length * PlotData::TIME_SEGMENT;
+    }
+
+    // n evenly spaced values from t0 to t0 + TIME_SEGMENT - TIME_SEGMENT / n, both ends included.
+    const double step = (PlotData::TIME_SEGMENT - PlotData::TIME_SEGMENT / length) / (length - 1);
+    time_arr.resize(offset + length);
+    double* times = time_arr.data() + offset;
+    for (int i = 0; i < length; ++i) times[i] = t0 + i * step;
+
+    for (int s = 0; s < NUMBER_OF_SERIES; ++s) {
+        Series& series = data_2d[static_cast<size_t>(s)];
+        series.resize(offset + length);
+        qint32* out = series.data() + offset;
+        const int field = fields_2d[static_cast<size_t>(s)];
+        if (field < 0) {
+            std::copy(_plot_data.block_zero.constBegin(), _plot_data.block_zero.constEnd(), out);
+            continue;
+        }
+        const auto [mask, real_index] = _plot_data.get_mask_by_index(field);
+        extract_series(block, _plot_data.num_fields_raw, real_index, mask, out, length);
+    }
+}
+
+QString Plot2D::save_current_data_to_file() {
+    const ExportWriter writer(
+        QStringLiteral("data_saved_2D_README.txt"),
+        QStringLiteral("Выгруженные данные 2D движения сохранены в папку data_saved."),
+        QStringLiteral("data_2D_"));
+    return writer.write(QDateTime::currentDateTime(), [this] {
+        ExportWriter::Files files;
+        QMutexLocker locker(&_plot_data.mutex);
+        const int axes[NUMBER_OF_AXES] = {axis_x_2d, axis_y_2d};
+        for (int a = 0; a < NUMBER_OF_AXES; ++a) {
+            for (int k = 0; k < SERIES_PER_AXIS; ++k) {
+                const QString name = FIELDS_NAMES_ARR[static_cast<size_t>(k)] +
+                                     OutputStreamerStructure::AXIS_NAME + QString::number(axes[a]);
+                files.emplace_back(ExportWriter::file_name(name),
+                                   data_2d[static_cast<size_t>(a * SERIES_PER_AXIS + k)]);
+            }
+        }
+        return files;
+    });
+}

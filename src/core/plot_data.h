@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <atomic>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "output_streamer_structure.h"
+#include "plot_2d.h"
+#include "series.h"
+
+// Scope frame buffer: splits every block into the series of all fields, gathers N blocks into a
+// frame and publishes complete frames while auto redraw is on. Owns the record layout and the
+// trajectory capture, which it feeds from the same block under the same hold of its mutex.
+class PlotData {
+public:
+    static constexpr double TIME_SEGMENT = 0.1;
+    static constexpr int SEGMENT_LENGTH = 2000;
+
+    explicit PlotData(double time_to_show = 0.5, bool auto_redraw = true);
+    PlotData(const PlotData&) = delete;
+    PlotData& operator=(const PlotData&) = delete;
+
+    // Blocks per frame for a display time in seconds: rounded to the nearest whole number.
+    static int blocks_for_time(double time_to_show);
+
+    void lock();
+    void unlock();
+
+    // `block`: SEGMENT_LENGTH records of num_fields_raw little-endian 32-bit words. Takes the mutex.
+    void parse_new_block(const QByteArray& block);
+
+    void set_data_ready(bool state);
+    bool get_data_ready() const;
+
+    // Takes the mutex. With auto redraw on, every frame is emptied.
+    void change_time_to_show(double new_time);
+    void set_auto_redraw(bool state);
+
+    int parse_field_name(const QString& field_name) const;
+    std::pair<std::optional<quint32>, int> get_mask_by_index(int index) const;
+
+    // Exports the published frame; returns "/data_saved/<folder>/", throws ExportError.
+    QString save_current_data_to_file();
+
+    OutputStreamerStructure os_structure;
+    const int num_fields_raw;
+    const int num_fields;
+    const int block_size;
+    std::atomic<bool> auto_redraw;
+    int num_blocks_to_show;
+    int current_num_blocks = 0;
+    std::vector<Series> data_in_progress;
+    std::vector<Series> data_plot;
+    Plot2D plot_2d;
+    const Series block_zero;
+    QMutex mutex;
+
+private:
+    // Fields taken from one raw word of the record, precomputed for the parse.
+    struct _WordFields {
+        int real_index;
+        bool whole;
+        std::vector<int> fields;
+        std::vector<quint32> masks;
+        std::vector<int> shifts;
+    };
+
+    void _extract_block(const qint32* block, qint32* const* destinations) const;
+
+    std::atomic<bool> _data_ready{false};
+    std::vector<_WordFields> _words;
+    std::vector<qint32*> _destinations;
+
+    friend class Plot2D;
+};

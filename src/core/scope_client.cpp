@@ -1,0 +1,30 @@
+#include "scope_client.h"
+
+#include <QMutexLocker>
+
+void ScopeClient::data_handler(const char* data, std::size_t size) {
+    _append_bytes(data, size);
+    const auto length = static_cast<std::size_t>(block_length);
+    // Only this loop sets the flag, so a slot seen empty stays empty until it is filled below:
+    // the block is copied outside the mutex and the GUI thread waits only for the swap.
+    if (_buffered_bytes() < length || check_block_ready()) return;
+    QByteArray block(_buffered_data(), block_length);
+    _consume_bytes(length);
+    QMutexLocker locker(&mutex);
+    ready_bytes.swap(block);
+    block_ready = true;
+}
+
+void ScopeClient::set_block_ready(bool new_state) {
+    QMutexLocker locker(&mutex);
+    block_ready = new_state;
+}
+
+std::optional<QByteArray> ScopeClient::get_ready_bytes() {
+    QMutexLocker locker(&mutex);
+    if (!block_ready) return std::nullopt;
+    QByteArray block;
+    block.swap(ready_bytes);
+    block_ready = false;
+    return block;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <optional>
+
+#include "os_client.h"
+
+// Stream client that cuts the stream into blocks of block_length bytes and hands them over,
+// one at a time, to the GUI thread.
+class ScopeClient : public OSClient {
+public:
+    using OSClient::OSClient;
+
+    // Moves at most one block per chunk into the ready slot, and only when the slot is empty.
+    void data_handler(const char* data, std::size_t size) override;
+    void set_block_ready(bool new_state) override;
+    // The waiting block, or nothing; the slot is empty afterwards.
+    std::optional<QByteArray> get_ready_bytes();
+
+    void lock() { mutex.lock(); }
+    void unlock() { mutex.unlock(); }
+
+    // Guards ready_bytes and block_ready.
+    QMutex mutex;
+
+private:
+    QByteArray ready_bytes;
+};

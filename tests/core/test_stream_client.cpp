@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <time.h>
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "log_capture.h"
+#include "process_thread.h"
+#include "scope_client.h"
+#include "stream_test_server.h"
+
+namespace {
+
+constexpr int WORD_SIZE = 104;
+constexpr int SEGMENT_LENGTH = 2000;
+const QString LOCALHOST = QStringLiteral("127.0.0.1");
+const QString LOST_LINE = QStringLiteral("In receiving new data: ");
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout_ms) return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Runs a client's receive loop on its own worker; aborts the loop if the test has not ended it.
+class ReceiveLoop {
+public:
+    explicit ReceiveLoop(std::shared_ptr<ScopeClient> client) : _client(std::move(client)) {
+        _worker.start();
+        _worker.add_task([this] {
+            _thread = pthread_self();
+            _started.release();
+        });
+        _worker.add_task([this, client = _client] {
+            client->work();
+            _ended.release();
+        });
+    }
+    ~ReceiveLoop() {
+        _client->abort_receive();
+        _worker.stop_thread();
+        _worker.wait();
+    }
+    bool wait_ended(int timeout_ms) { return _ended.tryAcquire(1, timeout_ms); }
+    // CPU time the loop's thread has used so far.
+    double cpu_seconds() {
+        if (_started.tryAcquire(1, 5000)) _started.release();
+        clockid_t clock;
+        timespec now{};
+        if (pthread_getcpuclockid(_thread, &clock) != 0 || clock_gettime(clock, &now) != 0)
+            return -1;
+        return now.tv_sec + now.tv_nsec * 1e-9;
+    }
+
+private:
+    std::shared_ptr<ScopeClient> _client;
+    ProcessThread _worker;
+    QSemaphore _started, _ended;
+    pthread_t _thread{};
+};
+
+std::shared_ptr<ScopeClient> connected_client(int port, int receive_timeout_ms = 10000) {
+    auto client = std::make_shared<ScopeClient>(LOCALHOST, WORD_SIZE, SEGMENT_LENGTH, port,
+                                                2000, receive_timeout_ms);
+    client->connect_to_server(LOCALHOST, port);
+    return client;
+}
+
+// Takes blocks the way the GUI timer does, until `count` have come or the time is up.
+std::vector<QByteArray> take_blocks(ScopeClient& client, std::size_t count, int timeout_ms) {
+    std::vector<QByteArray> blocks;
+    wait_until(
+        [&] {
+            if (auto block = client.get_ready_bytes()) blocks.push_back(*block);
+            return blocks.size() >= count;
+        },
+        timeout_ms);
+    return blocks;
+}
+
+// The blocks, end to end, must be the server's global stream from its first byte.
+void expect_stream_prefix(const std::vector<QByteArray>& blocks, int block_length) {
+    std::size_t offset = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        ASSERT_EQ(blocks[b].size(), block_length) << "block " << b;
+        const auto expected = StreamTestServer::stream_bytes(offset, block_length);
+        ASSERT_EQ(0, std::memcmp(blocks[b].constData(), expected.data(), expected.size()))
+            << "block " << b << " differs from the stream";
+        offset += block_length;
+    }
+}
+
+}  // namespace
+
+struct ChunkingCase {
+    const char* name;
+    std::vector<std::size_t> pattern;  // chunk sizes, repeated over the stream; 0 is one block + 1
+};
+void PrintTo(const ChunkingCase& chunking, std::ostream* out) { *out << chunking.name; }
+
+class ScopeClientChunking : public ::testing::TestWithParam<ChunkingCase> {};
+
+TEST_P(ScopeClientChunking, SameStreamGivesSameBlocksInOrder) {
+    ScopeClient client(LOCALHOST, WORD_SIZE, SEGMENT_LENGTH);
+    const std::size_t block = client.block_length;
+    const std::size_t total = 3 * block + 123;
+    const auto stream = StreamTestServer::stream_bytes(0, total);
+
+    std::vector<QByteArray> blocks;
+    auto take = [&] {
+        if (auto ready = client.get_ready_bytes()) blocks.push_back(*ready);
+    };
+    std::size_t offset = 0;
+    for (std::size_t i = 0; offset < total; ++i) {
+        std::size_t size = GetParam().pattern[i % GetParam().pattern.size()];
+        if (size == 0) size = block + 1;
+        size = std::min(size, total - offset);
+        client.data_handler(stream.data() + offset, size);
+        offset += size;
+        take();
+    }
+    // Blocks still buffered move one per chunk, as empty chunks arrive.
+    for (int i = 0; i < 4; ++i) {
+        client.data_handler(nullptr, 0);
+        take();
+    }
+
+    ASSERT_EQ(blocks.size(), total / block);
+    expect_stream_prefix(blocks, client.block_length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, ScopeClientChunking,
+    ::testing::Values(ChunkingCase{"single_bytes", {1}}, ChunkingCase{"thousand", {1000}},
+                      ChunkingCase{"block_plus_one", {0}},
+                      ChunkingCase{"mixed", {1, 999, 0, 4096, 7, 65536}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScopeClient, BufferedBlocksHandOverOneAtATime) {
+    ScopeClient client(LOCALHOST, 2, 8);  // 64-byte blocks
+    const std::size_t block = client.block_length;
+    const auto stream = StreamTestServer::stream_bytes(0, 2 * block + 5);
+
+    EXPECT_FALSE(client.get_ready_bytes().has_value());
+    client.data_handler(stream.data(), stream.size());
+    EXPECT_TRUE(client.check_block_ready());
+    // A further chunk does not replace the block that waits.
+    client.data_handler(nullptr, 0);
+
+    auto first = client.get_ready_bytes();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(client.get_ready_bytes().has_value());
+    EXPECT_FALSE(client.check_block_ready());
+
+    client.data_handler(nullptr, 0);
+    auto second = client.get_ready_bytes();
+    ASSERT_TRUE(second.has_value());
+    expect_stream_prefix({*first, *second}, client.block_length);
+
+    client.data_handler(nullptr, 0);
+    EXPECT_FALSE(client.get_ready_bytes().has_value());
+}
+
+struct ConnectFailure {
+    const char* name;
+    QString address;
+    enum { REFUSED, TIMED_OUT, BAD_ADDRESS } kind;
+};
+void PrintTo(const ConnectFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class OSClientConnectFailure : public ::testing::TestWithParam<ConnectFailure> {};
+
+TEST_P(OSClientConnectFailure, IsRaisedToTheCallerWithinTheTimeOut) {
+    const int connect_timeout_ms = 300;
+    int port = 0;
+    // A listener with a full accept queue: the kernel drops further connection requests, so a
+    // connect can only time out.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    int queued = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port = ntohs(address.sin_port);
+    if (GetParam().kind == ConnectFailure::TIMED_OUT) {
+        ASSERT_EQ(::listen(listener, 0), 0);
+        ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), size), 0);
+    }
+
+    ScopeClient client(GetParam().address, WORD_SIZE, SEGMENT_LENGTH, port, connect_timeout_ms);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        client.connect_to_server(GetParam().address, port);
+        ADD_FAILURE() << "connected";
+    } catch (const std::system_error& error) {
+        const std::errc expected[] = {std::errc::connection_refused, std::errc::timed_out,
+                                      std::errc::invalid_argument};
+        EXPECT_EQ(error.code(), std::make_error_code(expected[GetParam().kind])) << error.what();
+    }
+    EXPECT_LT(timer.elapsed(), connect_timeout_ms + 700);
+    ::close(queued);
+    ::close(listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OSClientConnectFailure,
+    ::testing::Values(ConnectFailure{"refused", LOCALHOST, ConnectFailure::REFUSED},
+                      ConnectFailure{"timed_out", LOCALHOST, ConnectFailure::TIMED_OUT},
+                      ConnectFailure{"bad_address", "300.1.2.3", ConnectFailure::BAD_ADDRESS},
+                      ConnectFailure{"host_name", "localhost", ConnectFailure::BAD_ADDRESS}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LossCase {
+    const char* name;
+    StreamTestServer::End end;
+};
+void PrintTo(const LossCase& loss, std::ostream* out) { *out << loss.name; }
+
+class ScopeClientReconnection : public ::testing::TestWithParam<LossCase> {};
+
+// The first connection ends (dropped, or silent past the receive time-out) in the middle of a
+// record; the client reconnects and the blocks continue the stream with no byte lost or doubled.
+TEST_P(ScopeClientReconnection, ContinuesTheStreamWithoutLossOrDoubling) {
+    LogCapture log;
+    const std::size_t first = 832000 + 4161;
+    StreamTestServer server({{first, GetParam().end}, {0, StreamTestServer::End::STREAM}});
+    auto client = connected_client(server.port(), 300);
+    ReceiveLoop loop(client);
+
+    const auto blocks = take_blocks(*client, 3, 8000);
+    ASSERT_EQ(blocks.size(), 3u);
+    expect_stream_prefix(blocks, client->block_length);
+    EXPECT_EQ(server.accepted(), 2);
+    EXPECT_EQ(log.count_containing(LOST_LINE), 1) << log.error_lines().join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, ScopeClientReconnection,
+                         ::testing::Values(LossCase{"dropped", StreamTestServer::End::DROP},
+                                           LossCase{"silent", StreamTestServer::End::SILENT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server that closes in order and then stays away costs the loop almost no CPU; the loop
+// keeps its buffer, picks the stream up again when the server returns, and ends at once on a
+// disconnect request made while it waits to retry.
+TEST(ScopeClientReconnection, ServerAwayDoesNotSpinAndStreamResumes) {
+    LogCapture log;
+    const std::size_t first = 832000 / 2 + 3;
+    auto server = std::make_unique<StreamTestServer>(
+        std::vector<StreamTestServer::Session>{{first, StreamTestServer::End::DROP}});
+    const int port = server->port();
+    auto client = connected_client(port, 300);
+    ReceiveLoop loop(client);
+    ASSERT_TRUE(wait_until([&] { return server->finished(); }, 2000));
+    server.reset();
+
+    const double cpu_before = loop.cpu_seconds();
+    QThread::msleep(1500);
+    EXPECT_LT(loop.cpu_seconds() - cpu_before, 0.05);
+    EXPECT_EQ(log.count_containing(LOST_LINE), 1);
+    EXPECT_FALSE(client->check_block_ready());
+
+    server = std::make_unique<StreamTestServer>(
+        std::vector<StreamTestServer::Session>{{0, StreamTestServer::End::STREAM}}, port, first);
+    const auto blocks = take_blocks(*client, 2, 5000);
+    ASSERT_EQ(blocks.size(), 2u);
+    expect_stream_prefix(blocks, client->block_length);
+
+    server.reset();
+    ASSERT_TRUE(wait_until([&] { return log.count_containing(LOST_LINE) == 2; }, 2000));
+    QThread::msleep(100);
+    QElapsedTimer timer;
+    timer.start();
+    client->disconnect_from_server();
+    ASSERT_TRUE(loop.wait_ended(2000));
+    EXPECT_LT(timer.elapsed(), 300);
+}
+
+struct PendingCase {
+    const char* name;
+    bool abort;
+};
+void PrintTo(const PendingCase& pending, std::ostream* out) { *out << pending.name; }
+
+class OSClientPendingReceive : public ::testing::TestWithParam<PendingCase> {};
+
+// Disconnect waits for the pending receive (here a 1 s time-out); abort ends it at once. Either
+// way the loop ends without reconnecting and the socket is closed.
+TEST_P(OSClientPendingReceive, EndsTheLoopAndClosesTheSocket) {
+    LogCapture log;
+    StreamTestServer server({{0, StreamTestServer::End::SILENT}});
+    const int receive_timeout_ms = 1000;
+    auto client = connected_client(server.port(), receive_timeout_ms);
+    ReceiveLoop loop(client);
+    QThread::msleep(100);
+
+    QElapsedTimer timer;
+    timer.start();
+    if (GetParam().abort)
+        client->abort_receive();
+    else
+        client->disconnect_from_server();
+    ASSERT_TRUE(loop.wait_ended(receive_timeout_ms + 2000));
+    if (GetParam().abort)
+        EXPECT_LT(timer.elapsed(), 200);
+    else
+        EXPECT_GT(timer.elapsed(), receive_timeout_ms / 2);
+
+    EXPECT_TRUE(wait_until([&] { return server.closed_by_peer() == 1; }, 1000));
+    EXPECT_EQ(server.accepted(), 1);
+    EXPECT_EQ(log.count_containing(LOST_LINE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, OSClientPendingReceive,
+                         ::testing::Values(PendingCase{"disconnect", false},
+                                           PendingCase{"abort", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OSClient, DestructionClosesTheSocket) {
+    StreamTestServer server({{0, StreamTestServer::End::SILENT}});
+    auto client = connected_client(server.port());
+    ASSERT_TRUE(wait_until([&] { return server.accepted() == 1; }, 1000));
+    EXPECT_EQ(server.closed_by_peer(), 0);
+    client.reset();
+    EXPECT_TRUE(wait_until([&] { return server.closed_by_peer() == 1; }, 1000));
+}
