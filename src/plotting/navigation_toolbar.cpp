@@ -1,0 +1,220 @@
+#include "navigation_toolbar.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRubberBand>
+#include <QStyle>
+#include <cmath>
+
+#include "plot_canvas.h"
+
+namespace {
+// A zoom drag shorter than this (in pixels) along an axis leaves that axis alone.
+constexpr int MIN_ZOOM_DRAG = 5;
+constexpr int ICON_SIZE = 24;
+
+QIcon pan_icon() {
+    QPixmap pixmap(ICON_SIZE, ICON_SIZE);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    const double c = ICON_SIZE / 2.0, r = ICON_SIZE / 2.0 - 2;
+    p.drawLine(QPointF(c, c - r), QPointF(c, c + r));
+    p.drawLine(QPointF(c - r, c), QPointF(c + r, c));
+    p.setBrush(QColor(40, 40, 40));
+    for (int k = 0; k < 4; ++k) {
+        // One arrow head at the end of each arm.
+        QPainterPath head;
+        head.moveTo(c, c - r - 1);
+        head.lineTo(c - 4, c - r + 4);
+        head.lineTo(c + 4, c - r + 4);
+        head.closeSubpath();
+        p.save();
+        p.translate(c, c);
+        p.rotate(90 * k);
+        p.translate(-c, -c);
+        p.drawPath(head);
+        p.restore();
+    }
+    return QIcon(pixmap);
+}
+
+QIcon zoom_icon() {
+    QPixmap pixmap(ICON_SIZE, ICON_SIZE);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    p.drawEllipse(QPointF(10, 10), 7, 7);
+    p.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(15.5, 15.5), QPointF(21, 21));
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.drawRect(QRectF(6.5, 7.5, 7, 5));
+    return QIcon(pixmap);
+}
+}  // namespace
+
+NavigationToolbar::NavigationToolbar(PlotCanvas* canvas, QWidget* parent)
+    : QToolBar(parent), _canvas(canvas), _rubber_band(new QRubberBand(QRubberBand::Rectangle, canvas)) {
+    QStyle* s = style();
+    _home = addAction(s->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Home"), this,
+                      &NavigationToolbar::home);
+    _home->setToolTip(QStringLiteral("Home: show the first view"));
+    _back = addAction(s->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"), this,
+                      &NavigationToolbar::back);
+    _back->setToolTip(QStringLiteral("Back: show the previous view"));
+    _forward = addAction(s->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"),
+                         this, &NavigationToolbar::forward);
+    _forward->setToolTip(QStringLiteral("Forward: show the next view"));
+    addSeparator();
+    _pan = addAction(pan_icon(), QStringLiteral("Pan"), this, &NavigationToolbar::pan);
+    _pan->setToolTip(QStringLiteral("Pan: drag with the left button to move the view"));
+    _pan->setCheckable(true);
+    _zoom = addAction(zoom_icon(), QStringLiteral("Zoom"), this, &NavigationToolbar::zoom);
+    _zoom->setToolTip(QStringLiteral("Zoom: drag a rectangle with the left button to zoom into it"));
+    _zoom->setCheckable(true);
+    addSeparator();
+    _save = addAction(s->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"), this,
+                      &NavigationToolbar::save_figure);
+    _save->setToolTip(QStringLiteral("Save the figure to an image file"));
+
+    connect(canvas, &PlotCanvas::mouse_pressed, this, &NavigationToolbar::_on_press);
+    connect(canvas, &PlotCanvas::mouse_moved, this, &NavigationToolbar::_on_move);
+    connect(canvas, &PlotCanvas::mouse_released, this, &NavigationToolbar::_on_release);
+    _update_actions();
+}
+
+void NavigationToolbar::home() {
+    if (!_views.empty()) _show(0);
+}
+
+void NavigationToolbar::back() {
+    if (_position > 0) _show(_position - 1);
+}
+
+void NavigationToolbar::forward() {
+    if (_position + 1 < int(_views.size())) _show(_position + 1);
+}
+
+void NavigationToolbar::pan() { _set_mode(_mode == Mode::Pan ? Mode::None : Mode::Pan); }
+
+void NavigationToolbar::zoom() { _set_mode(_mode == Mode::Zoom ? Mode::None : Mode::Zoom); }
+
+void NavigationToolbar::_set_mode(Mode mode) {
+    _mode = mode;
+    _dragging = false;
+    _rubber_band->hide();
+    _pan->setChecked(mode == Mode::Pan);
+    _zoom->setChecked(mode == Mode::Zoom);
+    _canvas->set_held(mode != Mode::None);
+    if (mode == Mode::Pan)
+        _canvas->setCursor(Qt::OpenHandCursor);
+    else if (mode == Mode::Zoom)
+        _canvas->setCursor(Qt::CrossCursor);
+    else
+        _canvas->unsetCursor();
+}
+
+void NavigationToolbar::reset_view_history() {
+    _views = {_canvas->view()};
+    _position = 0;
+    _update_actions();
+}
+
+void NavigationToolbar::_push_current(const PlotView& before) {
+    if (_views.empty()) {
+        _views.push_back(before);
+        _position = 0;
+    }
+    _views.erase(_views.begin() + _position + 1, _views.end());
+    _views.push_back(_canvas->view());
+    _position = int(_views.size()) - 1;
+    _update_actions();
+}
+
+void NavigationToolbar::_show(int position) {
+    _position = position;
+    _canvas->set_view(_views[position]);
+    _canvas->request_repaint();
+    _update_actions();
+}
+
+void NavigationToolbar::_update_actions() {
+    _back->setEnabled(_position > 0);
+    _forward->setEnabled(_position + 1 < int(_views.size()));
+}
+
+void NavigationToolbar::save_figure() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save the figure"), QStringLiteral("figure.png"),
+        QStringLiteral("PNG image (*.png);;PDF document (*.pdf);;JPEG image (*.jpg);;"
+                       "BMP image (*.bmp)"));
+    if (path.isEmpty()) return;
+    if (!save_image(path))
+        QMessageBox::warning(this, QStringLiteral("Save the figure"),
+                             QStringLiteral("Could not write %1").arg(path));
+}
+
+bool NavigationToolbar::save_image(const QString& path) { return _canvas->save_image(path); }
+
+void NavigationToolbar::_on_press(const PlotMouseEvent& event) {
+    if (_mode == Mode::None || !event.inaxes || event.button != PlotMouseEvent::LEFT) return;
+    _dragging = true;
+    _drag_start = event.pixel.toPoint();
+    _drag_view = _canvas->view();
+    if (_mode == Mode::Zoom) {
+        _drag_end = _drag_start;
+        _rubber_band->setGeometry(QRect(_drag_start, QSize()));
+        _rubber_band->show();
+    }
+}
+
+void NavigationToolbar::_on_move(const PlotMouseEvent& event) {
+    if (!_dragging) return;
+    if (_mode == Mode::Zoom) {
+        const QRect axes = _canvas->axes_rect().toRect();
+        QPoint end = event.pixel.toPoint();
+        end.setX(qBound(axes.left(), end.x(), axes.right()));
+        end.setY(qBound(axes.top(), end.y(), axes.bottom()));
+        _drag_end = end;
+        _rubber_band->setGeometry(QRect(_drag_start, end).normalized());
+        return;
+    }
+    // Pan: the data under the pointer at the press stays under the pointer.
+    const QRectF axes = _canvas->axes_rect();
+    const QPointF moved = event.pixel - QPointF(_drag_start);
+    const double dx = moved.x() * (_drag_view.x_upper - _drag_view.x_lower) / axes.width();
+    const double dy = moved.y() * (_drag_view.y_upper - _drag_view.y_lower) / axes.height();
+    _canvas->set_view(PlotView{_drag_view.x_lower - dx, _drag_view.x_upper - dx,
+                               _drag_view.y_lower + dy, _drag_view.y_upper + dy});
+    _canvas->request_repaint();
+}
+
+void NavigationToolbar::_on_release(const PlotMouseEvent& event) {
+    if (!_dragging || event.button != PlotMouseEvent::LEFT) return;
+    _dragging = false;
+    if (_mode == Mode::Zoom) {
+        _rubber_band->hide();
+        const bool zoom_x = std::abs(_drag_end.x() - _drag_start.x()) >= MIN_ZOOM_DRAG;
+        const bool zoom_y = std::abs(_drag_end.y() - _drag_start.y()) >= MIN_ZOOM_DRAG;
+        if (!zoom_x && !zoom_y) return;
+        const QPointF a = _canvas->pixel_to_data(_drag_start);
+        const QPointF b = _canvas->pixel_to_data(_drag_end);
+        PlotView view = _drag_view;
+        if (zoom_x) {
+            view.x_lower = std::min(a.x(), b.x());
+            view.x_upper = std::max(a.x(), b.x());
+        }
+        if (zoom_y) {
+            view.y_lower = std::min(a.y(), b.y());
+            view.y_upper = std::max(a.y(), b.y());
+        }
+        _canvas->set_view(view);
+        _canvas->request_repaint();
+    }
+    _push_current(_drag_view);
+}

@@ -1,0 +1,119 @@
+#include "trace_plottable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plot_trace.h"
+#include "polyline_builder.h"
+
+namespace {
+// Above this many points per pixel column a sorted series is reduced per column.
+constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
+// Points of an X-Y path closer than this to the last kept point (in pixels) are dropped.
+constexpr double PATH_MIN_STEP = 0.5;
+// Polylines are stroked in pieces: the stroker of very long paths is slow.
+constexpr int STROKE_CHUNK = 2000;
+}  // namespace
+
+TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
+                               double pixels_per_point)
+    : QCPAbstractPlottable(key_axis, value_axis),
+      _trace(trace),
+      _pixels_per_point(pixels_per_point) {
+    setSelectable(QCP::stNone);
+}
+
+double TracePlottable::selectTest(const QPointF&, bool, QVariant*) const { return -1; }
+
+QCPRange TracePlottable::getKeyRange(bool& found_range, QCP::SignDomain) const {
+    const auto limits = _trace->x_limits();
+    found_range = limits.has_value();
+    return limits ? QCPRange(limits->first, limits->second) : QCPRange();
+}
+
+QCPRange TracePlottable::getValueRange(bool& found_range, QCP::SignDomain,
+                                       const QCPRange&) const {
+    const auto limits = _trace->y_limits();
+    found_range = limits.has_value();
+    return limits ? QCPRange(limits->first, limits->second) : QCPRange();
+}
+
+void TracePlottable::draw(QCPPainter* painter) {
+    if (_trace->size() == 0) return;
+    if (_trace->line_style() != LineStyle::None && _trace->size() > 1) _draw_lines(painter);
+    if (_trace->marker() != MarkerShape::None) _draw_markers(painter);
+}
+
+void TracePlottable::_draw_lines(QCPPainter* painter) {
+    QPen pen(_trace->color(), _trace->line_width() * _pixels_per_point);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (_trace->line_style() == LineStyle::Dashed) {
+        pen.setDashPattern({3.7, 1.6});
+        pen.setCapStyle(Qt::FlatCap);
+    } else {
+        pen.setCapStyle(Qt::SquareCap);
+    }
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+
+    QCPAxis* key = mKeyAxis.data();
+    QCPAxis* value = mValueAxis.data();
+    // Both axes are linear: pixel = a * coordinate + b.
+    const double bx = key->coordToPixel(0);
+    const double ax = key->coordToPixel(1) - bx;
+    const double by = value->coordToPixel(0);
+    const double ay = value->coordToPixel(1) - by;
+
+    const PolylineBuilder::Sink stroke = [painter](const QVector<QPointF>& line) {
+        for (int start = 0; start < line.size() - 1; start += STROKE_CHUNK) {
+            const int count = std::min(STROKE_CHUNK + 1, line.size() - start);
+            painter->drawPolyline(line.constData() + start, count);
+        }
+    };
+
+    const double* x = _trace->x_data().constData();
+    const double* y = _trace->y_data().constData();
+    const int size = _trace->size();
+    if (_trace->x_sorted()) {
+        // Only the visible part, with one point beyond each end so the line reaches the edge.
+        const QCPRange range = key->range();
+        int begin = int(std::lower_bound(x, x + size, range.lower) - x);
+        int end = int(std::upper_bound(x, x + size, range.upper) - x);
+        begin = std::max(0, begin - 1);
+        end = std::min(size, end + 1);
+        const double columns = std::max(1, mKeyAxis->axisRect()->width());
+        if (end - begin > POINTS_PER_COLUMN_TO_REDUCE * columns)
+            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, stroke);
+        else
+            PolylineBuilder::unsorted(x, y, begin, end, ax, bx, ay, by, 0, stroke);
+    } else {
+        const double columns = std::max(1, mKeyAxis->axisRect()->width());
+        const double step = size > POINTS_PER_COLUMN_TO_REDUCE * columns ? PATH_MIN_STEP : 0;
+        PolylineBuilder::unsorted(x, y, 0, size, ax, bx, ay, by, step, stroke);
+    }
+}
+
+void TracePlottable::_draw_markers(QCPPainter* painter) {
+    const double size = _trace->marker_size() * _pixels_per_point;
+    const double edge = _trace->marker_edge_width() * _pixels_per_point;
+    painter->setPen(edge > 0 ? QPen(_trace->marker_edge_color(), edge) : QPen(Qt::NoPen));
+    painter->setBrush(_trace->marker_face_color());
+    const QRectF visible = QRectF(clipRect()).adjusted(-size, -size, size, size);
+    const double* x = _trace->x_data().constData();
+    const double* y = _trace->y_data().constData();
+    for (int i = 0; i < _trace->size(); ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+        const QPointF c(mKeyAxis->coordToPixel(x[i]), mValueAxis->coordToPixel(y[i]));
+        if (!visible.contains(c)) continue;
+        const QRectF box(c.x() - size / 2, c.y() - size / 2, size, size);
+        if (_trace->marker() == MarkerShape::Circle)
+            painter->drawEllipse(box);
+        else
+            painter->drawRect(box);
+    }
+}
+
+void TracePlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {
+    painter->setPen(QPen(_trace->color(), _trace->line_width() * _pixels_per_point));
+    painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <memory>
+
+#include "plot_canvas.h"
+
+// A shown canvas of 800 x 600 pixels, so that pixel and data coordinates are the real ones.
+inline std::unique_ptr<PlotCanvas> shown_canvas() {
+    auto canvas = std::make_unique<PlotCanvas>();
+    canvas->resize(800, 600);
+    canvas->show();
+    if (!QTest::qWaitForWindowExposed(canvas.get())) return nullptr;
+    canvas->repaint_now();
+    return canvas;
+}
+
+inline QPoint pixel_of(const PlotCanvas& canvas, double x, double y) {
+    return canvas.data_to_pixel(QPointF(x, y)).toPoint();
+}
+
+// QTest::mouseMove carries no buttons in Qt 5: drags need hand-made move events.
+inline void drag_move(QWidget* widget, const QPoint& pos, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, buttons,
+                     modifiers);
+    QApplication::sendEvent(widget, &move);
+}
+
+inline void drag(QWidget* widget, Qt::MouseButton button, const QPoint& from, const QPoint& to,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mousePress(widget, button, modifiers, from);
+    drag_move(widget, (from + to) / 2, button, modifiers);
+    drag_move(widget, to, button, modifiers);
+    QTest::mouseRelease(widget, button, modifiers, to);
+}
