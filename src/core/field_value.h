@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-#include <cstddef>
 #include <optional>
 
 // Right shift that brings a field's mask down to bit 0: the lowest set bit, so a group of bits
@@ -16,20 +15,4 @@ inline int mask_shift(std::optional<quint32> mask) {
 inline qint32 field_value(qint32 word, std::optional<quint32> mask) {
     if (!mask) return word;
     return static_cast<qint32>((static_cast<quint32>(word) & *mask) >> mask_shift(mask));
-}
-
-// The series of one field over `count` records of `stride` words: the word at `real_index` of
-// each record, reduced to the field's value.
-inline void extract_series(const qint32* block, int stride, int real_index,
-                           std::optional<quint32> mask, qint32* out, int count) {
-    const qint32* src = block + real_index;
-    if (!mask) {
-        for (int j = 0; j < count; ++j) out[j] = src[static_cast<ptrdiff_t>(j) * stride];
-        return;
-    }
-    const quint32 m = *mask;
-    const int shift = mask_shift(mask);
-    for (int j = 0; j < count; ++j) {
-        out[j] = static_cast<qint32>((static_cast<quint32>(src[static_cast<ptrdiff_t>(j) * stride]) & m) >> shift);
-    }
 }

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "logger.h"
+#include "output_streamer_structure.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool is_connection_lost(int error) {
 
 OSClient::OSClient(QString server_ip, int word_size, int segment_length, int port_data,
                    int connect_timeout_ms, int receive_timeout_ms)
-    : block_length(segment_length * word_size * BYTES_PER_WORD),
+    : block_length(segment_length * word_size * OutputStreamerStructure::FIELD_LENGTH_BYTES),
       server_ip(std::move(server_ip)),
       port_data(port_data),
       _connect_timeout_ms(connect_timeout_ms),
@@ -59,7 +60,9 @@ OSClient::OSClient(QString server_ip, int word_size, int segment_length, int por
     block_bytes.reserve(2 * static_cast<std::size_t>(block_length));
 }
 
-OSClient::~OSClient() { _close_socket(); }
+OSClient::~OSClient() {
+    _close_socket();
+}
 
 void OSClient::_close_socket() {
     std::lock_guard<std::mutex> lock(_socket_mutex);
@@ -198,8 +201,7 @@ OSClient::ReceiveResult OSClient::_receive_chunk(std::vector<char>& chunk) {
     else
         text = QString::fromLocal8Bit(std::strerror(error));
     qCCritical(root_logger()).noquote() << QStringLiteral("In receiving new data: %1").arg(text);
-    return received == 0 || is_connection_lost(error) ? ReceiveResult::LOST
-                                                       : ReceiveResult::FAILED;
+    return received == 0 || is_connection_lost(error) ? ReceiveResult::LOST : ReceiveResult::FAILED;
 }
 
 void OSClient::work() {

@@ -19,7 +19,6 @@ public:
     static constexpr int RECEIVE_TIMEOUT_MS = 10000;
     // Least time between two reconnection attempts while the server stays away.
     static constexpr int RECONNECT_PAUSE_MS = 1000;
-    static constexpr int BYTES_PER_WORD = 4;
 
     OSClient(QString server_ip, int word_size, int segment_length, int port_data = DEFAULT_PORT,
              int connect_timeout_ms = CONNECT_TIMEOUT_MS,

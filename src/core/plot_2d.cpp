@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "export_writer.h"
-#include "field_value.h"
 #include "lookup_error.h"
 #include "plot_data.h"
 
@@ -74,37 +73,31 @@ std::pair<qint64, qint64> Plot2D::calc_max_pos_error() const {
             max_error(SERIES_PER_AXIS + POSITION_INDEX, SERIES_PER_AXIS + POSITION_REF_INDEX)};
 }
 
-void Plot2D::capture_step(const qint32* block) {
+void Plot2D::capture_step(const qint32* const* block_series) {
     if (!active) return;
     const int length = PlotData::SEGMENT_LENGTH;
-    int offset = 0;
     double t0 = 0.0;
     if (data_2d.front().isEmpty() || restart_data) {
         restart_data = false;
-        time_arr.resize(0);
-        for (Series& series : data_2d) series.resize(0);
+        _time_appender.clear(time_arr);
+        for (int s = 0; s < NUMBER_OF_SERIES; ++s) {
+            _appenders[static_cast<size_t>(s)].clear(data_2d[static_cast<size_t>(s)]);
+        }
     } else {
-        offset = data_2d.front().size();
-        t0 = static_cast<double>(offset) / length * PlotData::TIME_SEGMENT;
+        t0 = static_cast<double>(data_2d.front().size()) / length * PlotData::TIME_SEGMENT;
     }
 
     // n evenly spaced values from t0 to t0 + TIME_SEGMENT - TIME_SEGMENT / n, both ends included.
     const double step = (PlotData::TIME_SEGMENT - PlotData::TIME_SEGMENT / length) / (length - 1);
-    time_arr.resize(offset + length);
-    double* times = time_arr.data() + offset;
+    double* times = _time_appender.append(time_arr, length);
     for (int i = 0; i < length; ++i) times[i] = t0 + i * step;
 
     for (int s = 0; s < NUMBER_OF_SERIES; ++s) {
-        Series& series = data_2d[static_cast<size_t>(s)];
-        series.resize(offset + length);
-        qint32* out = series.data() + offset;
+        qint32* out = _appenders[static_cast<size_t>(s)].append(data_2d[static_cast<size_t>(s)], length);
         const int field = fields_2d[static_cast<size_t>(s)];
-        if (field < 0) {
-            std::copy(_plot_data.block_zero.constBegin(), _plot_data.block_zero.constEnd(), out);
-            continue;
-        }
-        const auto [mask, real_index] = _plot_data.get_mask_by_index(field);
-        extract_series(block, _plot_data.num_fields_raw, real_index, mask, out, length);
+        const qint32* source =
+            field < 0 ? _plot_data.block_zero.constData() : block_series[field];
+        std::copy(source, source + length, out);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "series.h"
+#include "series_appender.h"
 
 class PlotData;
 
@@ -47,16 +48,19 @@ public:
     // Largest |actual - reference| position of X and of Y; the caller holds PlotData's mutex.
     std::pair<qint64, qint64> calc_max_pos_error() const;
 
-    // Captures one block of sample records if active; the caller (the block parse) holds
-    // PlotData's mutex.
-    void capture_step(const qint32* block);
+    // Captures one block if active. `block_series[i]` holds the block's SEGMENT_LENGTH values of
+    // field i, as the block parse has just extracted them; the parse holds PlotData's mutex.
+    void capture_step(const qint32* const* block_series);
 
     // Exports the eight captured series; returns "/data_saved/<folder>/", throws ExportError.
     QString save_current_data_to_file();
 
+    PlotData& plot_data() const { return _plot_data; }
+
     std::atomic<int> axis_x_2d{1};
     std::atomic<int> axis_y_2d{2};
     std::array<int, NUMBER_OF_SERIES> fields_2d{};
+    // Written only by the capture step; readers take copies (or thin) under the mutex.
     std::vector<Series> data_2d;
     QVector<double> time_arr;
     std::atomic<bool> active{false};
@@ -69,4 +73,6 @@ private:
     void _change_axis(int axis, int first_series, std::atomic<int>& axis_member);
 
     PlotData& _plot_data;
+    std::array<SeriesAppender<qint32>, NUMBER_OF_SERIES> _appenders;
+    SeriesAppender<double> _time_appender;
 };

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <cmath>
 
+#include "block_columns.h"
 #include "export_writer.h"
 #include "field_value.h"
 #include "logger.h"
@@ -16,18 +17,32 @@ PlotData::PlotData(double time_to_show, bool auto_redraw)
       num_blocks_to_show(blocks_for_time(time_to_show)),
       data_in_progress(static_cast<size_t>(num_fields)),
       data_plot(static_cast<size_t>(num_fields)),
+      _spare(static_cast<size_t>(num_fields)),
+      _in_progress_appenders(static_cast<size_t>(num_fields)),
+      _plot_appenders(static_cast<size_t>(num_fields)),
+      _spare_appenders(static_cast<size_t>(num_fields)),
       plot_2d(*this),
       block_zero(SEGMENT_LENGTH, 0),
+      _whole_field(static_cast<size_t>(num_fields_raw), -1),
+      _columns(static_cast<size_t>(num_fields_raw), nullptr),
       _destinations(static_cast<size_t>(num_fields), nullptr) {
-    // Group the fields by the raw word they come from, so the parse reads each word's series once.
     for (const auto& [name, entry] : os_structure.fields_map) {
-        if (_words.empty() || _words.back().real_index != entry.real_index) {
-            _words.push_back(_WordFields{entry.real_index, !entry.mask.has_value(), {}, {}, {}});
+        if (!entry.mask) {
+            _whole_field[static_cast<size_t>(entry.real_index)] = entry.index;
+            continue;
         }
-        _WordFields& word = _words.back();
-        word.fields.push_back(entry.index);
-        word.masks.push_back(entry.mask.value_or(0));
-        word.shifts.push_back(mask_shift(entry.mask));
+        if (_bit_words.empty() || _bit_words.back().real_index != entry.real_index) {
+            _bit_words.push_back(_BitWord{entry.real_index, {}, {}, {}});
+        }
+        _bit_words.back().fields.push_back(entry.index);
+        _bit_words.back().masks.push_back(*entry.mask);
+        _bit_words.back().shifts.push_back(mask_shift(entry.mask));
+    }
+    _bit_outputs.reserve(static_cast<size_t>(num_fields));
+    _bit_word_columns.resize(_bit_words.size() * SEGMENT_LENGTH);
+    for (size_t w = 0; w < _bit_words.size(); ++w) {
+        _columns[static_cast<size_t>(_bit_words[w].real_index)] =
+            _bit_word_columns.data() + w * SEGMENT_LENGTH;
     }
 }
 
@@ -54,13 +69,21 @@ std::pair<std::optional<quint32>, int> PlotData::get_mask_by_index(int index) co
     return os_structure.get_mask_by_index(index);
 }
 
-void PlotData::_extract_block(const qint32* block, qint32* const* destinations) const {
-    for (const _WordFields& word : _words) {
-        for (size_t k = 0; k < word.fields.size(); ++k) {
-            extract_series(block, num_fields_raw, word.real_index,
-                           word.whole ? std::nullopt : std::optional<quint32>(word.masks[k]),
-                           destinations[word.fields[k]], SEGMENT_LENGTH);
-        }
+void PlotData::_extract_block(const qint32* block, qint32* const* destinations) {
+    // Whole words go straight to their series, bit-mapped words to a scratch column first.
+    for (int r = 0; r < num_fields_raw; ++r) {
+        const int field = _whole_field[static_cast<size_t>(r)];
+        if (field >= 0) _columns[static_cast<size_t>(r)] = destinations[field];
+    }
+    BlockColumns::transpose(block, num_fields_raw, SEGMENT_LENGTH, _columns.data());
+
+    std::vector<qint32*>& outputs = _bit_outputs;
+    for (const _BitWord& word : _bit_words) {
+        outputs.clear();
+        for (int field : word.fields) outputs.push_back(destinations[field]);
+        BlockColumns::extract_bits(_columns[static_cast<size_t>(word.real_index)], SEGMENT_LENGTH,
+                                   static_cast<int>(word.fields.size()), word.masks.data(),
+                                   word.shifts.data(), outputs.data());
     }
 }
 
@@ -76,40 +99,48 @@ void PlotData::parse_new_block(const QByteArray& block) {
     const qint32* words = reinterpret_cast<const qint32*>(block.constData());
 
     QMutexLocker locker(&mutex);
-    int offset = 0;
     if (current_num_blocks >= num_blocks_to_show) {
         current_num_blocks = 0;
-        const int frame_length = num_blocks_to_show * SEGMENT_LENGTH;
-        for (Series& series : data_in_progress) {
-            // A published series shares this buffer: resize(0) then leaves it to the published
-            // frame and takes a fresh one, so the snapshot never changes.
-            series.resize(0);
-            if (series.capacity() < frame_length) series.reserve(frame_length);
+        for (size_t i = 0; i < data_in_progress.size(); ++i) {
+            // A published series shares its buffer with the frame it was published in; write
+            // into the buffer of the frame before, unless a reader still holds that one.
+            if (!data_in_progress[i].isDetached() && _spare[i].isDetached()) {
+                std::swap(data_in_progress[i], _spare[i]);
+                _in_progress_appenders[i].swap(_spare_appenders[i]);
+            }
+            _in_progress_appenders[i].clear(data_in_progress[i]);
         }
-    } else {
-        offset = data_in_progress.front().size();
     }
-    for (int i = 0; i < num_fields; ++i) {
-        Series& series = data_in_progress[static_cast<size_t>(i)];
-        series.resize(offset + SEGMENT_LENGTH);
-        _destinations[static_cast<size_t>(i)] = series.data() + offset;
+    const int frame_length = std::max(num_blocks_to_show, 1) * SEGMENT_LENGTH;
+    for (size_t i = 0; i < data_in_progress.size(); ++i) {
+        _destinations[i] =
+            _in_progress_appenders[i].append(data_in_progress[i], SEGMENT_LENGTH, frame_length);
     }
     _extract_block(words, _destinations.data());
     ++current_num_blocks;
 
     if (current_num_blocks == num_blocks_to_show && auto_redraw) {
-        data_plot = data_in_progress;
+        for (size_t i = 0; i < data_plot.size(); ++i) {
+            // The frame published before becomes the spare buffer of the frame after next.
+            std::swap(_spare[i], data_plot[i]);
+            _spare_appenders[i].swap(_plot_appenders[i]);
+            data_plot[i] = data_in_progress[i];
+            _plot_appenders[i] = _in_progress_appenders[i];
+        }
         _data_ready = true;
     }
-    plot_2d.capture_step(words);
+    plot_2d.capture_step(_destinations.data());
 }
 
 void PlotData::change_time_to_show(double new_time) {
     QMutexLocker locker(&mutex);
     num_blocks_to_show = blocks_for_time(new_time);
     if (auto_redraw) {
-        for (Series& series : data_in_progress) series = Series();
-        for (Series& series : data_plot) series = Series();
+        for (size_t i = 0; i < data_in_progress.size(); ++i) {
+            _in_progress_appenders[i].clear(data_in_progress[i]);
+            _plot_appenders[i].clear(data_plot[i]);
+            _spare_appenders[i].clear(_spare[i]);
+        }
         current_num_blocks = 0;
         _data_ready = false;
     }

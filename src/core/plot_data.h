@@ -11,6 +11,7 @@
 #include "output_streamer_structure.h"
 #include "plot_2d.h"
 #include "series.h"
+#include "series_appender.h"
 
 // Scope frame buffer: splits every block into the series of all fields, gathers N blocks into a
 // frame and publishes complete frames while auto redraw is on. Owns the record layout and the
@@ -53,27 +54,47 @@ public:
     std::atomic<bool> auto_redraw;
     int num_blocks_to_show;
     int current_num_blocks = 0;
+    // Written only by the parse and change_time_to_show; readers take copies under the mutex.
     std::vector<Series> data_in_progress;
     std::vector<Series> data_plot;
+
+private:
+    // Buffers of the frame published before the current one, recycled for the frame after.
+    std::vector<Series> _spare;
+    // Buffer trackers of data_in_progress, data_plot and _spare, index by index: every change
+    // of those series goes through them.
+    std::vector<SeriesAppender<qint32>> _in_progress_appenders;
+    std::vector<SeriesAppender<qint32>> _plot_appenders;
+    std::vector<SeriesAppender<qint32>> _spare_appenders;
+
+public:
     Plot2D plot_2d;
     const Series block_zero;
     QMutex mutex;
 
 private:
-    // Fields taken from one raw word of the record, precomputed for the parse.
-    struct _WordFields {
+    // The bit fields of one bit-mapped raw word, precomputed for the parse.
+    struct _BitWord {
         int real_index;
-        bool whole;
         std::vector<int> fields;
         std::vector<quint32> masks;
         std::vector<int> shifts;
     };
 
-    void _extract_block(const qint32* block, qint32* const* destinations) const;
+    // Splits a block into this block's series of every field, at destinations[field index].
+    void _extract_block(const qint32* block, qint32* const* destinations);
 
     std::atomic<bool> _data_ready{false};
-    std::vector<_WordFields> _words;
+    // Per raw index: the field index of a whole-word field, or -1 for a bit-mapped word.
+    std::vector<int> _whole_field;
+    std::vector<_BitWord> _bit_words;
+    // Per raw index: where the parse writes the word's series.
+    std::vector<qint32*> _columns;
+    // Series of the bit-mapped words, one SEGMENT_LENGTH column each.
+    std::vector<qint32> _bit_word_columns;
+    // Per field index: where this block's series goes.
     std::vector<qint32*> _destinations;
+    std::vector<qint32*> _bit_outputs;
 
     friend class Plot2D;
 };

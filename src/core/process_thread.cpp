@@ -11,7 +11,9 @@ ProcessThread::~ProcessThread() {
     wait();
 }
 
-void ProcessThread::stop_thread() { _running = false; }
+void ProcessThread::stop_thread() {
+    _running = false;
+}
 
 void ProcessThread::_push(Task task) {
     std::lock_guard<std::mutex> lock(_queue_mutex);

@@ -34,7 +34,9 @@ StreamTestServer::StreamTestServer(std::vector<Session> sessions, int port,
     _thread = std::thread(&StreamTestServer::_serve, this);
 }
 
-StreamTestServer::~StreamTestServer() { stop(); }
+StreamTestServer::~StreamTestServer() {
+    stop();
+}
 
 void StreamTestServer::stop() {
     _stop = true;

@@ -224,19 +224,23 @@ TEST_F(ExportTest, TrajectoryExportWritesEightSeries) {
 TEST_F(ExportTest, TrajectoryExportOfOneAxisLeavesFourFilesOfY) {
     PlotData data(0.5);
     Plot2D& capture = data.plot_2d;
-    capture.change_2d_x_axis(3);
+    capture.change_2d_x_axis(1);
     capture.change_2d_y_axis(3);
     capture.start();
     data.parse_new_block(make_test_block(data.num_fields_raw, 0));
-    // Y series differ from X only if they are written last: mark them.
-    capture.data_2d[4] = Series{42};
+    capture.stop();
+    // X now names axis 3 too, while the kept capture still holds axis 1 as X: the files of
+    // axis 3 must end up with the Y series, written last.
+    capture.change_2d_x_axis(3);
     const QDir folder(local(capture.save_current_data_to_file()));
     QStringList expected{"Позиция_Ось_3.dat", "Позиция_REF_Ось_3.dat", "Скорость_Ось_3.dat",
                          "Скорость_REF_Ось_3.dat"};
     expected.sort();
     EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name).join(' ').toStdString(),
               expected.join(' ').toStdString());
-    EXPECT_EQ(read_file(folder.filePath("Позиция_Ось_3.dat")), little_endian_bytes({42}));
+    std::vector<qint32> y_position;
+    for (int s = 0; s < L; ++s) y_position.push_back(test_word(0, s, 17));
+    EXPECT_EQ(read_file(folder.filePath("Позиция_Ось_3.dat")), little_endian_bytes(y_position));
 }
 
 }  // namespace

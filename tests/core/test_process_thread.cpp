@@ -33,31 +33,44 @@ std::vector<bool> busy_states(const QSignalSpy& spy) {
 
 }  // namespace
 
-TEST(ProcessThread, RunsQueuedTasksInOrderEachBracketedByInProcess) {
+class ProcessThreadTest : public ::testing::Test {
+protected:
+    ProcessThreadTest() { worker.start(); }
+    // A failed check must not leave the worker held, or its destructor would wait for ever.
+    ~ProcessThreadTest() override { _release.release(); }
+
+    // Queues a task that holds the worker until release() and logs id 0; returns once it runs.
+    void occupy() {
+        worker.add_task([this] {
+            _started.release();
+            _release.acquire();
+            journal.add(0);
+        });
+        ASSERT_TRUE(_started.tryAcquire(1, WAIT_MS));
+    }
+    void release() { _release.release(); }
+
     ProcessThread worker;
-    QSignalSpy spy(&worker, &ProcessThread::in_process);
+    QSignalSpy spy{&worker, &ProcessThread::in_process};
     Journal journal;
-    QSemaphore started, release;
-    worker.start();
 
-    worker.add_task([&] {
-        started.release();
-        release.acquire();
-        journal.add(0);
-    });
-    ASSERT_TRUE(started.tryAcquire(1, WAIT_MS));
+private:
+    QSemaphore _started, _release;
+};
 
+TEST_F(ProcessThreadTest, RunsQueuedTasksInOrderEachBracketedByInProcess) {
+    occupy();
     // Arguments are bound when queued: later changes of the caller's variables do not reach them.
     int id = 1;
     QString label = "first";
     for (; id <= 3; ++id) {
-        worker.add_task([&journal](int n, QString text) { journal.add(n * 10 + text.size()); }, id,
+        worker.add_task([this](int n, QString text) { journal.add(n * 10 + text.size()); }, id,
                         label);
         label += "+";
     }
     QSemaphore done;
     worker.add_task(&QSemaphore::release, &done, 1);
-    release.release();
+    release();
     ASSERT_TRUE(done.tryAcquire(1, WAIT_MS));
     worker.stop_thread();
     ASSERT_TRUE(worker.wait(WAIT_MS));
@@ -67,34 +80,21 @@ TEST(ProcessThread, RunsQueuedTasksInOrderEachBracketedByInProcess) {
               (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
 }
 
-TEST(ProcessThread, StopWhileBusyFinishesTheTaskAndDropsTheQueue) {
-    ProcessThread worker;
-    QSignalSpy spy(&worker, &ProcessThread::in_process);
-    Journal journal;
-    QSemaphore started, release;
-    worker.start();
-
-    worker.add_task([&] {
-        started.release();
-        release.acquire();
-        journal.add(0);
-    });
-    ASSERT_TRUE(started.tryAcquire(1, WAIT_MS));
+TEST_F(ProcessThreadTest, StopWhileBusyFinishesTheTaskAndDropsTheQueue) {
+    occupy();
     worker.add_task(&Journal::add, &journal, 1);
     worker.add_task(&Journal::add, &journal, 2);
 
     worker.stop_thread();
-    release.release();
+    release();
     ASSERT_TRUE(worker.wait(WAIT_MS));
 
     EXPECT_EQ(journal.ids, std::vector<int>{0});
     EXPECT_EQ(busy_states(spy), (std::vector<bool>{true, false}));
 }
 
-TEST(ProcessThread, StopWhileIdleEndsWithinAFewPolls) {
-    ProcessThread worker;
+TEST_F(ProcessThreadTest, StopWhileIdleEndsWithinAFewPolls) {
     QSemaphore done;
-    worker.start();
     worker.add_task(&QSemaphore::release, &done, 1);
     ASSERT_TRUE(done.tryAcquire(1, WAIT_MS));
     QThread::msleep(20);
@@ -107,13 +107,9 @@ TEST(ProcessThread, StopWhileIdleEndsWithinAFewPolls) {
     EXPECT_LT(timer.elapsed(), 100);
 }
 
-TEST(ProcessThread, FailingTaskIsLoggedAndTheWorkerGoesOn) {
+TEST_F(ProcessThreadTest, FailingTaskIsLoggedAndTheWorkerGoesOn) {
     LogCapture log;
-    ProcessThread worker;
-    QSignalSpy spy(&worker, &ProcessThread::in_process);
-    Journal journal;
     QSemaphore done;
-    worker.start();
     worker.add_task([] { throw std::runtime_error("bad block"); });
     worker.add_task(&Journal::add, &journal, 1);
     worker.add_task(&QSemaphore::release, &done, 1);

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -15,14 +15,20 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "output_streamer_structure.h"
+#include "plot_data.h"
 #include "process_thread.h"
+#include "record_generator.h"
 #include "scope_client.h"
+#include "standin_process.h"
 #include "stream_test_server.h"
 
 namespace {
 
-constexpr int WORD_SIZE = 104;
-constexpr int SEGMENT_LENGTH = 2000;
+const int WORD_SIZE = static_cast<int>(OutputStreamerStructure().structure.size());
+constexpr int SEGMENT_LENGTH = PlotData::SEGMENT_LENGTH;
+const std::size_t BLOCK_BYTES =
+    std::size_t(WORD_SIZE) * SEGMENT_LENGTH * OutputStreamerStructure::FIELD_LENGTH_BYTES;
 const QString LOCALHOST = QStringLiteral("127.0.0.1");
 const QString LOST_LINE = QStringLiteral("In receiving new data: ");
 
@@ -74,8 +80,8 @@ private:
 };
 
 std::shared_ptr<ScopeClient> connected_client(int port, int receive_timeout_ms = 10000) {
-    auto client = std::make_shared<ScopeClient>(LOCALHOST, WORD_SIZE, SEGMENT_LENGTH, port,
-                                                2000, receive_timeout_ms);
+    auto client = std::make_shared<ScopeClient>(LOCALHOST, WORD_SIZE, SEGMENT_LENGTH, port, 2000,
+                                                receive_timeout_ms);
     client->connect_to_server(LOCALHOST, port);
     return client;
 }
@@ -110,7 +116,9 @@ struct ChunkingCase {
     const char* name;
     std::vector<std::size_t> pattern;  // chunk sizes, repeated over the stream; 0 is one block + 1
 };
-void PrintTo(const ChunkingCase& chunking, std::ostream* out) { *out << chunking.name; }
+void PrintTo(const ChunkingCase& chunking, std::ostream* out) {
+    *out << chunking.name;
+}
 
 class ScopeClientChunking : public ::testing::TestWithParam<ChunkingCase> {};
 
@@ -143,12 +151,32 @@ TEST_P(ScopeClientChunking, SameStreamGivesSameBlocksInOrder) {
     expect_stream_prefix(blocks, client.block_length);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, ScopeClientChunking,
-    ::testing::Values(ChunkingCase{"single_bytes", {1}}, ChunkingCase{"thousand", {1000}},
-                      ChunkingCase{"block_plus_one", {0}},
-                      ChunkingCase{"mixed", {1, 999, 0, 4096, 7, 65536}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chunks, ScopeClientChunking,
+                         ::testing::Values(ChunkingCase{"single_bytes", {1}},
+                                           ChunkingCase{"thousand", {1000}},
+                                           ChunkingCase{"block_plus_one", {0}},
+                                           ChunkingCase{"mixed", {1, 999, 0, 4096, 7, 65536}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Over a real socket, from the stand-in streamer sending in random chunk sizes: the blocks are
+// the records it generated, cut at exact block boundaries.
+TEST(ScopeClient, BlocksFromTheStandinAreItsRecordsInOrder) {
+    StandinProcess standin({"--fast", "--random-chunks", "--seed", "3"});
+    ASSERT_NE(standin.port(), 0);
+    auto client = connected_client(standin.port());
+    ReceiveLoop loop(client);
+    const auto blocks = take_blocks(*client, 3, 10000);
+    ASSERT_EQ(blocks.size(), 3u);
+
+    RecordGenerator generator;
+    std::vector<char> expected(static_cast<std::size_t>(client->block_length));
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        generator.generate(SEGMENT_LENGTH, expected.data());
+        ASSERT_EQ(blocks[b].size(), client->block_length);
+        EXPECT_EQ(0, std::memcmp(blocks[b].constData(), expected.data(), expected.size()))
+            << "block " << b;
+    }
+}
 
 TEST(ScopeClient, BufferedBlocksHandOverOneAtATime) {
     ScopeClient client(LOCALHOST, 2, 8);  // 64-byte blocks
@@ -180,7 +208,9 @@ struct ConnectFailure {
     QString address;
     enum { REFUSED, TIMED_OUT, BAD_ADDRESS } kind;
 };
-void PrintTo(const ConnectFailure& failure, std::ostream* out) { *out << failure.name; }
+void PrintTo(const ConnectFailure& failure, std::ostream* out) {
+    *out << failure.name;
+}
 
 class OSClientConnectFailure : public ::testing::TestWithParam<ConnectFailure> {};
 
@@ -231,7 +261,9 @@ struct LossCase {
     const char* name;
     StreamTestServer::End end;
 };
-void PrintTo(const LossCase& loss, std::ostream* out) { *out << loss.name; }
+void PrintTo(const LossCase& loss, std::ostream* out) {
+    *out << loss.name;
+}
 
 class ScopeClientReconnection : public ::testing::TestWithParam<LossCase> {};
 
@@ -239,7 +271,7 @@ class ScopeClientReconnection : public ::testing::TestWithParam<LossCase> {};
 // record; the client reconnects and the blocks continue the stream with no byte lost or doubled.
 TEST_P(ScopeClientReconnection, ContinuesTheStreamWithoutLossOrDoubling) {
     LogCapture log;
-    const std::size_t first = 832000 + 4161;
+    const std::size_t first = BLOCK_BYTES + 4161;  // a block and part of a record
     StreamTestServer server({{first, GetParam().end}, {0, StreamTestServer::End::STREAM}});
     auto client = connected_client(server.port(), 300);
     ReceiveLoop loop(client);
@@ -261,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Losses, ScopeClientReconnection,
 // disconnect request made while it waits to retry.
 TEST(ScopeClientReconnection, ServerAwayDoesNotSpinAndStreamResumes) {
     LogCapture log;
-    const std::size_t first = 832000 / 2 + 3;
+    const std::size_t first = BLOCK_BYTES / 2 + 3;
     auto server = std::make_unique<StreamTestServer>(
         std::vector<StreamTestServer::Session>{{first, StreamTestServer::End::DROP}});
     const int port = server->port();
@@ -296,7 +328,9 @@ struct PendingCase {
     const char* name;
     bool abort;
 };
-void PrintTo(const PendingCase& pending, std::ostream* out) { *out << pending.name; }
+void PrintTo(const PendingCase& pending, std::ostream* out) {
+    *out << pending.name;
+}
 
 class OSClientPendingReceive : public ::testing::TestWithParam<PendingCase> {};
 

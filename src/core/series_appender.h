@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QVector>
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+// Appends to a QVector that only its owner writes, without QVector::resize's zero fill: the block
+// parse writes every appended value itself, so filling them first would double its writes.
+//
+// The appender remembers the vector's buffer. It writes in place only while the vector still
+// uses that buffer and holds it alone; a vector shared with a reader (a published frame) or
+// replaced meanwhile gets a fresh buffer, so readers' copies never change.
+template <typename T>
+class SeriesAppender {
+    static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
+
+public:
+    // Room for `count` more values at the end of `vector`, uninitialised; returns its start.
+    // A new buffer holds at least `min_capacity` values and grows geometrically.
+    T* append(QVector<T>& vector, int count, int min_capacity = 0) {
+        const int size = vector.size();
+        const bool owned = _owns(vector);
+        if (!owned || static_cast<int>(_data->alloc) < size + count) {
+            int capacity = std::max(size + count, std::max(min_capacity, 1));
+            if (owned) capacity = std::max(capacity, 2 * static_cast<int>(_data->alloc));
+            QTypedArrayData<T>* fresh = QTypedArrayData<T>::allocate(static_cast<size_t>(capacity));
+            Q_CHECK_PTR(fresh);
+            if (size > 0) std::memcpy(fresh->data(), vector.constData(), sizeof(T) * static_cast<size_t>(size));
+            fresh->size = size;
+            vector = QVector<T>(QArrayDataPointerRef<T>{fresh});
+            _data = fresh;
+        }
+        T* out = _data->data() + size;
+        _data->size = size + count;
+        return out;
+    }
+
+    // Empties `vector`, keeping its buffer when it holds it alone.
+    void clear(QVector<T>& vector) {
+        if (_owns(vector)) {
+            _data->size = 0;
+        } else {
+            vector = QVector<T>();
+            _data = nullptr;
+        }
+    }
+
+    void swap(SeriesAppender& other) { std::swap(_data, other._data); }
+
+private:
+    bool _owns(const QVector<T>& vector) const {
+        return _data != nullptr && vector.isDetached() && vector.constData() == _data->data();
+    }
+
+    QTypedArrayData<T>* _data = nullptr;
+};

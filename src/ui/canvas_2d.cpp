@@ -1,0 +1,283 @@
+#include "canvas_2d.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QStringList>
+#include <algorithm>
+#include <stdexcept>
+
+#include "logger.h"
+#include "navigation_toolbar.h"
+#include "plot_canvas.h"
+#include "plot_data.h"
+#include "plot_trace.h"
+#include "ruler_2d.h"
+
+namespace {
+
+// Every step-th value of values[begin, end), times coef.
+template <typename T>
+QVector<double> take_every(const T* values, int begin, int end, int step, double coef = 1.0) {
+    if (begin >= end) return {};
+    QVector<double> out((end - begin - 1) / step + 1);
+    double* dst = out.data();
+    for (int k = begin; k < end; k += step) *dst++ = values[k] * coef;
+    return out;
+}
+
+QStringList fields_names() {
+    QStringList names;
+    for (const QString& name : Plot2D::FIELDS_NAMES_ARR) names.append(name);
+    return names;
+}
+
+}  // namespace
+
+Canvas2D::Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, Plot2D* data,
+                   PlotCanvas* canvas_time, NavigationToolbar* toolbar_time)
+    : canvas(canvas),
+      toolbar(toolbar),
+      canvas_time(canvas_time),
+      toolbar_time(toolbar_time),
+      data(data),
+      time_view_box(std::make_unique<TimeViewBox>(Plot2D::NUMBER_OF_AXES,
+                                                  Plot2D::SERIES_PER_AXIS, fields_names())),
+      _plot_data(data->plot_data()) {
+    update_count = 0;
+
+    QVector<double> time;
+    std::vector<Series> series;
+    {
+        QMutexLocker locker(&_plot_data.mutex);
+        time = data->time_arr;
+        series = data->data_2d;
+    }
+    auto whole = [&series](int s, double coef) {
+        const Series& values = series[static_cast<size_t>(s)];
+        return take_every(values.constData(), 0, values.size(), 1, coef);
+    };
+    // Made without colours, in this order: reference path blue, actual path orange.
+    plot_pos_ref = canvas->trace(whole(Plot2D::POSITION_REF_INDEX, 1),
+                                 whole(Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_REF_INDEX, 1));
+    plot_pos = canvas->trace(whole(Plot2D::POSITION_INDEX, 1),
+                             whole(Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_INDEX, 1));
+    for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
+        multiply_coef[i] = 1.0;
+        _time_shown[i] = true;
+        plots_time[i] = canvas_time->trace(time, whole(i, multiply_coef[i]));
+    }
+
+    TraceStyle line;
+    line.color = QColor(Qt::red);
+    line.line_width = 2;
+    TraceStyle marker;
+    marker.marker = MarkerShape::Circle;
+    marker.marker_size = 5;
+    marker.marker_edge_color = QColor(Qt::red);
+    ruler = std::make_unique<Ruler2D>(canvas, false, line, marker);
+    ruler_time = std::make_unique<Ruler2D>(canvas_time, false, line, marker);
+
+    canvas_time->repaint_now();
+    canvas->repaint_now();
+}
+
+Canvas2D::~Canvas2D() = default;
+
+Canvas2D::_TraceData Canvas2D::_read_capture() const {
+    _TraceData traces;
+    traces.generation = _generation;
+    const int step = std::max(1, data->frequency_of_points_to_show.load());
+    const std::vector<Series>& s = data->data_2d;
+    auto series = [&s](int index) -> const Series& { return s[static_cast<size_t>(index)]; };
+
+    const int x_pos = Plot2D::POSITION_INDEX;
+    const int x_ref = Plot2D::POSITION_REF_INDEX;
+    const int y_pos = Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_INDEX;
+    const int y_ref = Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_REF_INDEX;
+    const int path_length = std::min({series(x_pos).size(), series(y_pos).size(),
+                                      series(x_ref).size(), series(y_ref).size()});
+    traces.pos_x = take_every(series(x_pos).constData(), 0, path_length, step);
+    traces.pos_y = take_every(series(y_pos).constData(), 0, path_length, step);
+    traces.ref_x = take_every(series(x_ref).constData(), 0, path_length, step);
+    traces.ref_y = take_every(series(y_ref).constData(), 0, path_length, step);
+
+    int time_length = data->time_arr.size();
+    for (const Series& values : s) time_length = std::min(time_length, values.size());
+    const qint64 page_start =
+        std::max<qint64>(0, (static_cast<qint64>(data->time_x_max) - VIEW_IN_WORK_CANVAS_TIME) *
+                                SAMPLES_PER_SECOND);
+    const int begin = static_cast<int>(std::min<qint64>(page_start, time_length));
+    traces.time_x = take_every(data->time_arr.constData(), begin, time_length, step);
+    for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
+        if (!_time_shown[i]) continue;
+        traces.time_y[i] =
+            take_every(series(i).constData(), begin, time_length, step, multiply_coef[i]);
+    }
+    return traces;
+}
+
+std::optional<Canvas2D::_Range> Canvas2D::_advance_page() {
+    if (data->time_arr.isEmpty() || !data->active) return std::nullopt;
+    // One page per refresh, however far the capture has run ahead.
+    if (data->time_arr.last() > data->time_x_max) data->time_x_max += VIEW_IN_WORK_CANVAS_TIME;
+    const double end = data->time_x_max;
+    return _Range{std::max(0.0, end - VIEW_IN_WORK_CANVAS_TIME),
+                  std::max<double>(VIEW_IN_WORK_CANVAS_TIME, end)};
+}
+
+void Canvas2D::_put_data(const _TraceData& traces) {
+    plot_pos->set_data(traces.pos_x, traces.pos_y);
+    plot_pos_ref->set_data(traces.ref_x, traces.ref_y);
+    for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
+        // A hidden trace stays cleared.
+        if (traces.time_y[i] && plots_time[i]->is_visible_trace())
+            plots_time[i]->set_data(traces.time_x, *traces.time_y[i]);
+    }
+}
+
+void Canvas2D::update() {
+    std::shared_ptr<_TraceData> traces;
+    std::optional<_Range> time_range;
+    {
+        QMutexLocker locker(&_plot_data.mutex);
+        if (update_count >= UPDATE_PERIOD && data->active) {
+            traces = std::make_shared<_TraceData>(_read_capture());
+            time_range = _advance_page();
+            update_count = 0;
+        }
+        ++update_count;
+    }
+    if (!traces) return;
+
+    QMetaObject::invokeMethod(
+        this,
+        [this, traces, time_range] {
+            if (traces->generation != _generation) return;
+            _put_data(*traces);
+            try {
+                _redraw_trajectory();
+                // Pending events may have brought a full view; the page must not cover it.
+                if (traces->generation != _generation) return;
+                _redraw_time(time_range);
+            } catch (const std::exception& error) {
+                _log_redraw_failure(error);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void Canvas2D::update_data() {
+    _TraceData traces;
+    {
+        QMutexLocker locker(&_plot_data.mutex);
+        ++_generation;
+        traces = _read_capture();
+    }
+    _put_data(traces);
+}
+
+void Canvas2D::redraw() {
+    try {
+        _redraw_trajectory();
+        std::optional<_Range> time_range;
+        {
+            QMutexLocker locker(&_plot_data.mutex);
+            time_range = _advance_page();
+        }
+        _redraw_time(time_range);
+    } catch (const std::exception& error) {
+        _log_redraw_failure(error);
+    }
+}
+
+void Canvas2D::_redraw_trajectory() {
+    canvas->rescale();
+    toolbar->reset_view_history();
+    canvas->request_repaint();
+    PlotCanvas::process_pending_events();
+}
+
+void Canvas2D::_redraw_time(const std::optional<_Range>& time_range) {
+    if (time_range) canvas_time->set_x_range(time_range->first, time_range->second);
+    canvas_time->rescale_y();
+    toolbar_time->reset_view_history();
+    canvas_time->request_repaint();
+    PlotCanvas::process_pending_events();
+}
+
+void Canvas2D::_log_redraw_failure(const std::exception& error) const {
+    qCWarning(logger()).noquote() << "We can't redraw 2d data at this point. Error:" << error.what();
+}
+
+void Canvas2D::update_time_at_the_stop() {
+    {
+        QVector<double> time;
+        std::array<Series, NUMBER_OF_TIME_PLOTS> series;
+        {
+            QMutexLocker locker(&_plot_data.mutex);
+            ++_generation;
+            time = data->time_arr;
+            for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i)
+                series[i] = data->data_2d[static_cast<size_t>(i)];
+        }
+        if (time.isEmpty()) return;
+        for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
+            if (!plots_time[i]->is_visible_trace()) continue;
+            const int length = std::min(time.size(), series[i].size());
+            plots_time[i]->set_data(time,
+                                    take_every(series[i].constData(), 0, length, 1, multiply_coef[i]));
+        }
+        // The capture's own series are let go here, before events run: a capture resumed from
+        // a pause would otherwise copy them on its next block.
+    }
+    try {
+        canvas_time->rescale();
+        canvas_time->repaint_now();
+        PlotCanvas::process_pending_events();
+        toolbar_time->reset_view_history();
+    } catch (const std::exception& error) {
+        _log_redraw_failure(error);
+    }
+}
+
+void Canvas2D::stop() {
+    data->stop();
+    update_time_at_the_stop();
+    QMutexLocker locker(&_plot_data.mutex);
+    data->time_x_max = VIEW_IN_WORK_CANVAS_TIME;
+}
+
+void Canvas2D::pause() {
+    data->pause();
+    update_time_at_the_stop();
+}
+
+void Canvas2D::choose_2d_x(int axis_n) { data->change_2d_x_axis(axis_n); }
+
+void Canvas2D::choose_2d_y(int axis_n) { data->change_2d_y_axis(axis_n); }
+
+void Canvas2D::time_set_view(int channel, bool show) {
+    if (show) {
+        plots_time[channel]->set_line_style(LineStyle::Solid);
+    } else {
+        plots_time[channel]->hide();
+        remove_plot_time(channel);
+    }
+    _time_shown[channel] = show;
+    update_data();
+    redraw();
+}
+
+void Canvas2D::remove_plot_time(int plot_num) { plots_time[plot_num]->clear(); }
+
+void Canvas2D::time_set_multiply_coef(int channel, double coef) {
+    multiply_coef[channel] = coef;
+    update_data();
+    redraw();
+}
+
+void Canvas2D::change_point_frequency(int new_frequency) {
+    data->frequency_of_points_to_show = new_frequency;
+    update_data();
+    redraw();
+}

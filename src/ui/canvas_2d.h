@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QVector>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "plot_2d.h"
+#include "time_view_box.h"
+
+class NavigationToolbar;
+class PlotCanvas;
+class PlotData;
+class PlotTrace;
+class Ruler2D;
+
+// The trajectory views: the X-Y path of actual and reference position on the trajectory plot,
+// the eight captured series over time on the time plot, and a ruler on each.
+//
+// `update` runs on the 2-D redraw worker: it takes what it draws from the capture in one hold of
+// PlotData's mutex (thinned and scaled there) and hands every plot change to the GUI thread.
+// Everything else runs on the GUI thread.
+class Canvas2D : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int UPDATE_PERIOD = 5;
+    static constexpr int VIEW_IN_WORK_CANVAS_TIME = 10;
+    static constexpr int SAMPLES_PER_SECOND = 20000;
+    static constexpr int NUMBER_OF_TIME_PLOTS = Plot2D::NUMBER_OF_SERIES;
+
+    Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, Plot2D* data,
+             PlotCanvas* canvas_time, NavigationToolbar* toolbar_time);
+    ~Canvas2D() override;
+
+    PlotCanvas* canvas;
+    NavigationToolbar* toolbar;
+    PlotCanvas* canvas_time;
+    NavigationToolbar* toolbar_time;
+    Plot2D* data;
+    std::unique_ptr<TimeViewBox> time_view_box;
+    std::atomic<int> update_count{0};
+    PlotTrace* plot_pos_ref;
+    PlotTrace* plot_pos;
+    std::array<PlotTrace*, NUMBER_OF_TIME_PLOTS> plots_time{};
+    // Written on the GUI thread, read by the refresh on the worker.
+    std::array<std::atomic<double>, NUMBER_OF_TIME_PLOTS> multiply_coef;
+    std::unique_ptr<Ruler2D> ruler;
+    std::unique_ptr<Ruler2D> ruler_time;
+
+    // Periodic refresh, once per received block; refreshes while capture is active.
+    void update();
+    void update_data();
+    void redraw();
+    // Full view of the time plot: the whole capture, every sample.
+    void update_time_at_the_stop();
+    void stop();
+    void pause();
+    void choose_2d_x(int axis_n);
+    void choose_2d_y(int axis_n);
+    void time_set_view(int channel, bool show = true);
+    void remove_plot_time(int plot_num);
+    void time_set_multiply_coef(int channel, double coef);
+    void change_point_frequency(int new_frequency);
+
+private:
+    using _Range = std::pair<double, double>;
+
+    // Trace contents cut from the capture.
+    struct _TraceData {
+        unsigned generation = 0;
+        QVector<double> pos_x, pos_y, ref_x, ref_y;
+        QVector<double> time_x;
+        std::array<std::optional<QVector<double>>, NUMBER_OF_TIME_PLOTS> time_y;
+    };
+
+    // The caller holds PlotData's mutex.
+    _TraceData _read_capture() const;
+    std::optional<_Range> _advance_page();
+
+    void _put_data(const _TraceData& traces);
+    // Steps of redraw; `time_range` is the page to show, computed under the mutex.
+    void _redraw_trajectory();
+    void _redraw_time(const std::optional<_Range>& time_range);
+    void _log_redraw_failure(const std::exception& error) const;
+
+    PlotData& _plot_data;
+    // Visibility of the time traces, mirrored for the worker.
+    std::array<std::atomic<bool>, NUMBER_OF_TIME_PLOTS> _time_shown;
+    // Bumped under PlotData's mutex whenever the GUI thread puts newer contents into the traces
+    // (full view, direct update_data): a refresh read before that is stale and is dropped.
+    std::atomic<unsigned> _generation{0};
+};

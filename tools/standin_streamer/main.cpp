@@ -1,0 +1,94 @@
+// Stand-in output streamer: a local server that speaks the controller's stream format, for
+// trying the oscilloscope without a controller, and for tests and benchmarks.
+
+#include <signal.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+
+#include "standin_server.h"
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+
+void request_stop(int) {
+    stop_requested = true;
+}
+
+void install_stop_handlers() {
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking call returns at once and the stop is seen.
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool read_count(const QCommandLineParser& parser, const QCommandLineOption& option,
+                std::optional<std::uint64_t>& count) {
+    if (!parser.isSet(option)) return true;
+    bool ok = false;
+    count = parser.value(option).toULongLong(&ok);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("output_streamer_standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Stand-in output streamer: serves sample records on 127.0.0.1 to one client after "
+        "another."));
+    parser.addHelpOption();
+    const QCommandLineOption port({"p", "port"}, "Port to listen on; 0 picks a free one.", "port",
+                                  QString::number(StandinServer::DEFAULT_PORT));
+    const QCommandLineOption rate(
+        "rate-multiple", "Records per second as a multiple of 20000 (default 1).", "x", "1");
+    const QCommandLineOption fast("fast", "Send as fast as the socket takes.");
+    const QCommandLineOption stop_after("stop-after",
+                                        "Send n records, close the connection and exit.", "n");
+    const QCommandLineOption drop_after("drop-after", "Close each connection after n records.",
+                                        "n");
+    const QCommandLineOption silent_after(
+        "silent-after", "After n records send nothing more but keep the connection.", "n");
+    const QCommandLineOption random_chunks("random-chunks", "Send in chunks of random sizes.");
+    const QCommandLineOption seed("seed", "Seed of the random chunk sizes (default 1).", "n", "1");
+    parser.addOptions(
+        {port, rate, fast, stop_after, drop_after, silent_after, random_chunks, seed});
+    parser.process(app);
+
+    StandinServer::Options options;
+    bool ok_port = false, ok_rate = false, ok_seed = false;
+    options.port = parser.value(port).toInt(&ok_port);
+    options.rate_multiple = parser.value(rate).toDouble(&ok_rate);
+    options.seed = parser.value(seed).toUInt(&ok_seed);
+    options.fast = parser.isSet(fast);
+    options.random_chunks = parser.isSet(random_chunks);
+    const bool ok_counts = read_count(parser, stop_after, options.stop_after) &&
+                           read_count(parser, drop_after, options.drop_after) &&
+                           read_count(parser, silent_after, options.silent_after);
+    if (!ok_port || options.port < 0 || options.port > 65535 || !ok_rate ||
+        options.rate_multiple <= 0 || !ok_seed || !ok_counts) {
+        std::fprintf(stderr, "Invalid option value; see --help\n");
+        return 2;
+    }
+
+    install_stop_handlers();
+    try {
+        StandinServer server(options, stop_requested);
+        std::printf("listening on 127.0.0.1:%d\n", server.port());
+        std::fflush(stdout);
+        server.serve();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "output_streamer_structure.h"
+
+// Plausible servo data in the output streamer's wire layout. Every axis follows a smooth
+// sinusoidal reference; actual position and velocity lag it by a small following error; the
+// regulator output, currents and voltages follow the motion; digital bits toggle at distinct
+// rates; the time stamp counts records from 0. The sequence is deterministic, so a test can
+// regenerate what a client should have received.
+class RecordGenerator {
+public:
+    static constexpr int RECORDS_PER_SECOND = 20000;
+
+    RecordGenerator();
+
+    int record_words() const { return _record_words; }
+    std::size_t record_bytes() const {
+        return static_cast<std::size_t>(_record_words) *
+               OutputStreamerStructure::FIELD_LENGTH_BYTES;
+    }
+    // Index of the next record, equal to its time stamp.
+    std::uint64_t next_record() const { return _record; }
+
+    // Writes the next `count` records (count * record_bytes() bytes) to out.
+    void generate(std::size_t count, char* out);
+    // Appends the next `count` records to out.
+    void append(std::size_t count, std::vector<char>& out);
+    // Starts the sequence again at record 0.
+    void reset();
+
+    // Raw index of a key of the record layout; throws std::out_of_range for an unknown key.
+    int raw_index(const QString& key) const;
+
+private:
+    struct Oscillator {
+        double cos_value, sin_value;  // phase of the reference
+        double step_cos, step_sin;    // rotation per record
+    };
+    struct AxisWords {
+        int position = -1, velocity = -1, electrical_angle = -1, i_ref = -1, i_x = -1, i_y = -1,
+            u_x_ref = -1, u_y_ref = -1;
+        int position_ref, velocity_ref, acceleration_ref;
+    };
+    struct ToggleBit {
+        int word;
+        std::uint32_t mask;
+        std::uint32_t half_period;
+        std::uint32_t left;
+    };
+
+    static constexpr int ALL_AXES = InputStreamerStructure::AXES_NUMBER;
+
+    void _fill_record(std::int32_t* words);
+
+    OutputStreamerStructure _layout;
+    int _record_words;
+    int _timestamp, _timestamp_ref;
+    std::array<AxisWords, ALL_AXES> _axis_words;
+    std::array<double, ALL_AXES> _amplitude, _omega, _lag_cos, _lag_sin;
+    std::vector<double> _sine;  // one electrical turn
+    std::array<Oscillator, ALL_AXES> _oscillator;
+    std::vector<ToggleBit> _toggles;
+    std::vector<std::uint32_t> _digital_words;  // current value of each packed word, by raw index
+    std::vector<int> _digital_indexes;
+    std::uint64_t _record = 0;
+};
