@@ -9,6 +9,7 @@
 
 #include "output_streamer_structure.h"
 #include "tree_combo_box.h"
+#include "tree_picker_driver.h"
 
 namespace {
 
@@ -16,20 +17,6 @@ QStringList top_level_texts(const QStandardItemModel* model) {
     QStringList texts;
     for (int row = 0; row < model->rowCount(); ++row) texts << model->item(row)->text();
     return texts;
-}
-
-QModelIndex top_index(const TreeComboBox& box, const QString& text) {
-    const auto found = box.tree_model()->findItems(text);
-    return found.isEmpty() ? QModelIndex() : found.first()->index();
-}
-
-QModelIndex child_index(const TreeComboBox& box, const QString& parent, const QString& text) {
-    const QModelIndex parent_index = top_index(box, parent);
-    for (int row = 0; row < box.tree_model()->rowCount(parent_index); ++row) {
-        const QModelIndex index = box.tree_model()->index(row, 0, parent_index);
-        if (index.data().toString() == text) return index;
-    }
-    return {};
 }
 
 }  // namespace
@@ -82,59 +69,40 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     }
 
-    void open() {
-        box.showPopup();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return view()->isVisible(); }, 2000));
-        // A release right after opening counts as the end of the opening click.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-    }
-
     QTreeView* view() const { return box.tree_view(); }
-
-    void click(const QPoint& pos) {
-        QTest::mouseMove(view()->viewport(), pos);
-        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-        QApplication::processEvents();
-    }
-
-    void click_text(const QModelIndex& index) {
-        view()->scrollTo(index);
-        click(view()->visualRect(index).center());
-    }
 
     OutputStreamerStructure structure;
     TreeComboBox box{structure};
+    TreePickerDriver picker{&box};
 };
 
 TEST_F(TreeComboBoxPopup, HeadingsAndExpandersKeepThePopupOpenAndAFieldClosesIt) {
     QSignalSpy activated(&box, QOverload<int>::of(&QComboBox::activated));
-    open();
+    ASSERT_TRUE(picker.open());
 
-    click_text(top_index(box, "Ось 2"));
+    picker.click_text(picker.top_index("Ось 2"));
     EXPECT_TRUE(view()->isVisible());
     EXPECT_EQ(box.currentText(), "Ось 2");
 
-    const QModelIndex dout = top_index(box, "DOUT");
-    view()->scrollTo(dout);
-    const QRect rect = view()->visualRect(dout);
+    const QModelIndex dout = picker.top_index("DOUT");
     ASSERT_FALSE(view()->isExpanded(dout));
-    click(QPoint(rect.left() - view()->indentation() / 2, rect.center().y()));
+    picker.click_expander(dout);
     EXPECT_TRUE(view()->isVisible());
     EXPECT_TRUE(view()->isExpanded(dout));
     // The open popup keeps showing the whole tree.
     EXPECT_FALSE(view()->rootIndex().isValid());
 
-    click_text(child_index(box, "DOUT", "DOUT 3"));
+    picker.click_text(picker.child_index("DOUT", "DOUT 3"));
     EXPECT_FALSE(view()->isVisible());
     EXPECT_EQ(box.currentText(), "DOUT 3");
     ASSERT_FALSE(activated.isEmpty());
 
     // Reopening shows the tree from its top level again.
-    open();
+    ASSERT_TRUE(picker.open());
     EXPECT_FALSE(box.rootModelIndex().isValid());
     EXPECT_FALSE(view()->rootIndex().isValid());
     EXPECT_EQ(box.currentText(), "DOUT 3");
-    click_text(top_index(box, "PSO"));
+    picker.click_text(picker.top_index("PSO"));
     EXPECT_FALSE(view()->isVisible());
     EXPECT_EQ(box.currentText(), "PSO");
 }
