@@ -3,8 +3,8 @@
 //
 //   bench_parse [--write-block=FILE] [Google Benchmark options]
 //
-// --write-block writes the block's 832000 bytes to FILE first, so bench/parse_numpy.py can time
-// its reference parse on the very same bytes.
+// --write-block writes the block's 832000 bytes to FILE and exits, so bench/parse_numpy.py can
+// time its reference parse on the very same bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -86,11 +86,21 @@ void parse(benchmark::State& state, bool capture) {
     state.SetBytesProcessed(state.iterations() * block.size());
 }
 
-void BM_parse_new_block_capture_inactive(benchmark::State& state) { parse(state, false); }
-void BM_parse_new_block_capture_active(benchmark::State& state) { parse(state, true); }
+void BM_parse_new_block_capture_inactive(benchmark::State& state) {
+    parse(state, false);
+}
+void BM_parse_new_block_capture_active(benchmark::State& state) {
+    parse(state, true);
+}
 
-BENCHMARK(BM_parse_new_block_capture_inactive)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_parse_new_block_capture_active)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_parse_new_block_capture_inactive)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_parse_new_block_capture_active)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -102,7 +112,9 @@ int main(int argc, char** argv) {
             PlotData data;
             QFile file(QString::fromLocal8Bit(argv[i] + std::strlen(prefix)));
             const QByteArray block = realistic_block(data.num_fields_raw);
-            if (!file.open(QIODevice::WriteOnly) || file.write(block) != block.size()) return 2;
+            const bool written =
+                file.open(QIODevice::WriteOnly) && file.write(block) == block.size();
+            return written ? 0 : 2;
         } else {
             args.push_back(argv[i]);
         }

@@ -3,12 +3,16 @@
 // multiple of the controller's real 20000 records a second.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -18,11 +22,10 @@
 #include "scope_client.h"
 
 namespace {
-
 const QString LOCALHOST = QStringLiteral("127.0.0.1");
 constexpr int START_TIMEOUT_MS = 5000;
-// The consumer looks for a block this often when none waits.
-constexpr unsigned long POLL_US = 200;
+// The window's timer tick: it looks for a ready block this often.
+constexpr unsigned long TICK_US = 1000;
 
 // The stand-in streamer process, the client with its receive loop on a worker, and a frame
 // buffer to parse into: everything between the socket and the frames.
@@ -44,37 +47,77 @@ public:
         _client = std::make_shared<ScopeClient>(LOCALHOST, _data.num_fields_raw,
                                                 PlotData::SEGMENT_LENGTH, port);
         _client->connect_to_server(LOCALHOST, port);
-        _worker.start();
-        _worker.add_task(&OSClient::work, _client);
+        _client_worker.start();
+        _client_worker.add_task(&OSClient::work, _client);
+        _process_worker.start();
     }
 
     ~ReceivePath() {
         _client->abort_receive();
-        _worker.stop_thread();
-        _worker.wait();
+        _client_worker.stop_thread();
+        _client_worker.wait();
+        _process_worker.stop_thread();
+        _process_worker.wait();
         _standin.terminate();
         if (!_standin.waitForFinished(START_TIMEOUT_MS)) _standin.kill();
     }
 
-    // Waits for the next block and parses it, as the GUI timer and the process worker do.
+    // Waits for the next block and queues its parse on the process worker, as the window's
+    // timer tick does.
     bool absorb_block(int timeout_ms = START_TIMEOUT_MS) {
         QElapsedTimer timer;
         timer.start();
         for (;;) {
             if (auto block = _client->get_ready_bytes()) {
-                _data.parse_new_block(*block);
+                ++_taken;
+                _process_worker.add_task([this, block = *block] {
+                    _data.parse_new_block(block);
+                    ++_parsed;
+                });
                 return true;
             }
             if (timer.elapsed() > timeout_ms) return false;
-            QThread::usleep(POLL_US);
+            QThread::usleep(TICK_US);
         }
+    }
+
+    long parse_backlog() const { return _taken - _parsed; }
+
+    // CPU seconds used so far by the whole path: this process (receive loop, hand-off, parse)
+    // and the stand-in (generating and sending).
+    double cpu_seconds() const {
+        timespec own{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+        double total = own.tv_sec + own.tv_nsec * 1e-9;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(_standin.processId()));
+        if (stat.open(QIODevice::ReadOnly)) {
+            // Fields after the command name; utime and stime are the 14th and 15th of the line.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 12)
+                total += (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
+        }
+        return total;
+    }
+
+    // Waits until every block taken so far is parsed.
+    bool wait_parsed(int timeout_ms = START_TIMEOUT_MS) {
+        QElapsedTimer timer;
+        timer.start();
+        while (_parsed < _taken) {
+            if (timer.elapsed() > timeout_ms) return false;
+            QThread::usleep(TICK_US);
+        }
+        return true;
     }
 
 private:
     QProcess _standin;
     PlotData _data;
     std::shared_ptr<ScopeClient> _client;
-    ProcessThread _worker;
+    ProcessThread _client_worker, _process_worker;
+    long _taken = 0;
+    std::atomic<long> _parsed{0};
 };
 
 void set_rate_counters(benchmark::State& state, double records) {
@@ -88,12 +131,21 @@ void set_rate_counters(benchmark::State& state, double records) {
 void BM_ReceivePathFast(benchmark::State& state) {
     ReceivePath path({"--fast"});
     if (!path.absorb_block()) state.SkipWithError("no first block");
+    const double cpu_before = path.cpu_seconds();
     for (auto _ : state) {
         if (!path.absorb_block()) {
             state.SkipWithError("stream stalled");
             break;
         }
     }
+    // Blocks taken but not yet parsed when the timing ended: a growing number would mean the
+    // parse, not the hand-off, bounds the rate.
+    state.counters["parse_backlog"] = double(path.parse_backlog());
+    // On a machine shared with other work the wall-clock rate says more about the neighbours;
+    // the CPU the path spends per block of 0.1 s gives the multiple it sustains per core.
+    const double cpu_per_block = (path.cpu_seconds() - cpu_before) / double(state.iterations());
+    state.counters["cpu_ms_per_block"] = cpu_per_block * 1e3;
+    state.counters["x_real_time_per_core"] = PlotData::TIME_SEGMENT / cpu_per_block;
     set_rate_counters(state, double(state.iterations()) * PlotData::SEGMENT_LENGTH);
 }
 BENCHMARK(BM_ReceivePathFast)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
@@ -120,6 +172,10 @@ void BM_ReceivePathPaced(benchmark::State& state) {
                 state.SkipWithError("stream stalled");
                 return;
             }
+        }
+        if (!path.wait_parsed()) {
+            state.SkipWithError("parse stalled");
+            return;
         }
         const double elapsed_s = timer.nsecsElapsed() * 1e-9;
         state.SetIterationTime(elapsed_s);

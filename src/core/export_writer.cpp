@@ -78,7 +78,8 @@ QString ExportWriter::write(const QDateTime& time, const std::function<Files()>&
         fail(QStringLiteral("Export failed: cannot write %1 in the working directory %2: %3")
                  .arg(_readme_name, QDir::currentPath(), readme.errorString()));
     }
-    write_whole(readme, _readme_text.toUtf8().constData(), _readme_text.toUtf8().size());
+    const QByteArray text = _readme_text.toUtf8();
+    write_whole(readme, text.constData(), text.size());
     readme.close();
 
     // The folder that holds the README, links resolved, is the base of the export.

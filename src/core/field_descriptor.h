@@ -19,3 +19,15 @@ struct FieldDescriptor {
 
 // Key to descriptor, in raw-index order.
 using StructureTable = std::vector<std::pair<QString, FieldDescriptor>>;
+
+// A word of the record without a bit map.
+inline FieldDescriptor plain_word(const char* name, std::optional<int> axis = std::nullopt) {
+    return FieldDescriptor{QString::fromUtf8(name), axis, {}};
+}
+
+// Appends the descriptors of one axis's block, keyed "<base key>_<axis>".
+inline void append_axis_block(StructureTable& table, const StructureTable& block, int axis) {
+    for (const auto& [base_key, descriptor] : block) {
+        table.emplace_back(base_key + QLatin1Char('_') + QString::number(axis), descriptor);
+    }
+}

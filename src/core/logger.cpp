@@ -30,11 +30,16 @@ void category_filter(QLoggingCategory* category) {
 
 const char* level_name(QtMsgType type) {
     switch (type) {
-        case QtDebugMsg: return "DEBUG";
-        case QtInfoMsg: return "INFO";
-        case QtWarningMsg: return "WARNING";
-        case QtCriticalMsg: return "ERROR";
-        case QtFatalMsg: return "CRITICAL";
+        case QtDebugMsg:
+            return "DEBUG";
+        case QtInfoMsg:
+            return "INFO";
+        case QtWarningMsg:
+            return "WARNING";
+        case QtCriticalMsg:
+            return "ERROR";
+        case QtFatalMsg:
+            return "CRITICAL";
     }
     return "WARNING";
 }
@@ -51,7 +56,8 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
 QString format_log_line(QtMsgType type, const QMessageLogContext& context, const QString& message,
                         const QDateTime& time) {
     const char* category = context.category ? context.category : "root";
-    const QString name = is_root_name(category) ? QStringLiteral("root") : QString::fromUtf8(category);
+    const QString name =
+        is_root_name(category) ? QStringLiteral("root") : QString::fromUtf8(category);
     return QStringLiteral("[%1/%2:%3] %4 %5")
         .arg(QLatin1String(level_name(type)), name, QString::number(context.line),
              time.toString(QStringLiteral("[dd/MM/yyyy HH:mm:ss]")), message);

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -205,7 +206,7 @@ OSClient::ReceiveResult OSClient::_receive_chunk(std::vector<char>& chunk) {
 }
 
 void OSClient::work() {
-    std::vector<char> chunk(static_cast<std::size_t>(block_length));
+    std::vector<char> chunk(std::min<std::size_t>(block_length, RECEIVE_CHUNK_BYTES));
     while (sock_data >= 0 && !_disconnect_flag) {
         if (!_connected) {
             _attempt_reconnection();

@@ -19,6 +19,10 @@ public:
     static constexpr int RECEIVE_TIMEOUT_MS = 10000;
     // Least time between two reconnection attempts while the server stays away.
     static constexpr int RECONNECT_PAUSE_MS = 1000;
+    // Most bytes asked of one receive. A chunk moves at most one block, so chunks much smaller
+    // than a block let a backlog (a block that waited while the GUI was busy) drain again;
+    // receives of a whole block would leave it behind for good once the stream is fast.
+    static constexpr std::size_t RECEIVE_CHUNK_BYTES = 64 * 1024;
 
     OSClient(QString server_ip, int word_size, int segment_length, int port_data = DEFAULT_PORT,
              int connect_timeout_ms = CONNECT_TIMEOUT_MS,

@@ -93,10 +93,10 @@ void Plot2D::capture_step(const qint32* const* block_series) {
     for (int i = 0; i < length; ++i) times[i] = t0 + i * step;
 
     for (int s = 0; s < NUMBER_OF_SERIES; ++s) {
-        qint32* out = _appenders[static_cast<size_t>(s)].append(data_2d[static_cast<size_t>(s)], length);
+        qint32* out =
+            _appenders[static_cast<size_t>(s)].append(data_2d[static_cast<size_t>(s)], length);
         const int field = fields_2d[static_cast<size_t>(s)];
-        const qint32* source =
-            field < 0 ? _plot_data.block_zero.constData() : block_series[field];
+        const qint32* source = field < 0 ? _plot_data.block_zero.constData() : block_series[field];
         std::copy(source, source + length, out);
     }
 }

@@ -39,10 +39,13 @@ PlotData::PlotData(double time_to_show, bool auto_redraw)
         _bit_words.back().shifts.push_back(mask_shift(entry.mask));
     }
     _bit_outputs.reserve(static_cast<size_t>(num_fields));
-    _bit_word_columns.resize(_bit_words.size() * SEGMENT_LENGTH);
+    // Cache-line aligned like the series, so the parse can stream into every column.
+    const size_t line = SeriesAppender<qint32>::ALIGNMENT / sizeof(qint32);
+    _bit_word_columns.resize(_bit_words.size() * SEGMENT_LENGTH + line);
+    qint32* first = _bit_word_columns.data();
+    first += (line - (reinterpret_cast<quintptr>(first) / sizeof(qint32)) % line) % line;
     for (size_t w = 0; w < _bit_words.size(); ++w) {
-        _columns[static_cast<size_t>(_bit_words[w].real_index)] =
-            _bit_word_columns.data() + w * SEGMENT_LENGTH;
+        _columns[static_cast<size_t>(_bit_words[w].real_index)] = first + w * SEGMENT_LENGTH;
     }
 }
 
@@ -51,15 +54,25 @@ int PlotData::blocks_for_time(double time_to_show) {
     return n > 0 ? static_cast<int>(n) : 0;
 }
 
-void PlotData::lock() { mutex.lock(); }
+void PlotData::lock() {
+    mutex.lock();
+}
 
-void PlotData::unlock() { mutex.unlock(); }
+void PlotData::unlock() {
+    mutex.unlock();
+}
 
-void PlotData::set_data_ready(bool state) { _data_ready = state; }
+void PlotData::set_data_ready(bool state) {
+    _data_ready = state;
+}
 
-bool PlotData::get_data_ready() const { return _data_ready; }
+bool PlotData::get_data_ready() const {
+    return _data_ready;
+}
 
-void PlotData::set_auto_redraw(bool state) { auto_redraw = state; }
+void PlotData::set_auto_redraw(bool state) {
+    auto_redraw = state;
+}
 
 int PlotData::parse_field_name(const QString& field_name) const {
     return os_structure.parse_field_name(field_name);
@@ -95,7 +108,8 @@ void PlotData::parse_new_block(const QByteArray& block) {
                    .arg(block_size * OutputStreamerStructure::FIELD_LENGTH_BYTES);
         return;
     }
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the block is read in place as little-endian words");
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
+                  "the block is read in place as little-endian words");
     const qint32* words = reinterpret_cast<const qint32*>(block.constData());
 
     QMutexLocker locker(&mutex);

@@ -31,7 +31,8 @@ public:
     void lock();
     void unlock();
 
-    // `block`: SEGMENT_LENGTH records of num_fields_raw little-endian 32-bit words. Takes the mutex.
+    // `block`: SEGMENT_LENGTH records of num_fields_raw little-endian 32-bit words. Takes the
+    // mutex.
     void parse_new_block(const QByteArray& block);
 
     void set_data_ready(bool state);

@@ -16,6 +16,9 @@ class SeriesAppender {
     static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
 
 public:
+    // Buffers start on a cache line, so whole blocks of values do too (the parse streams them).
+    static constexpr size_t ALIGNMENT = 64;
+
     // Room for `count` more values at the end of `vector`, uninitialised; returns its start.
     // A new buffer holds at least `min_capacity` values and grows geometrically.
     T* append(QVector<T>& vector, int count, int min_capacity = 0) {
@@ -24,9 +27,12 @@ public:
         if (!owned || static_cast<int>(_data->alloc) < size + count) {
             int capacity = std::max(size + count, std::max(min_capacity, 1));
             if (owned) capacity = std::max(capacity, 2 * static_cast<int>(_data->alloc));
-            QTypedArrayData<T>* fresh = QTypedArrayData<T>::allocate(static_cast<size_t>(capacity));
+            QTypedArrayData<T>* fresh = static_cast<QTypedArrayData<T>*>(QArrayData::allocate(
+                sizeof(T), ALIGNMENT, static_cast<size_t>(capacity), QArrayData::Default));
             Q_CHECK_PTR(fresh);
-            if (size > 0) std::memcpy(fresh->data(), vector.constData(), sizeof(T) * static_cast<size_t>(size));
+            if (size > 0)
+                std::memcpy(fresh->data(), vector.constData(),
+                            sizeof(T) * static_cast<size_t>(size));
             fresh->size = size;
             vector = QVector<T>(QArrayDataPointerRef<T>{fresh});
             _data = fresh;

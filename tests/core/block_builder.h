@@ -9,7 +9,8 @@
 // Word k of record s in block b of a synthetic stream. The time stamp counts records; other words
 // mix record and raw index so every field differs and bit 31 is set often.
 inline qint32 test_word(int block, int record, int raw) {
-    const quint32 s = static_cast<quint32>(block) * PlotData::SEGMENT_LENGTH + static_cast<quint32>(record);
+    const quint32 s =
+        static_cast<quint32>(block) * PlotData::SEGMENT_LENGTH + static_cast<quint32>(record);
     if (raw == 0) return static_cast<qint32>(s);
     quint32 x = s * 2654435761u + static_cast<quint32>(raw) * 40503u;
     x ^= x >> 13;

@@ -27,7 +27,8 @@ QByteArray little_endian_bytes(const std::vector<qint32>& values) {
     QByteArray bytes;
     for (qint32 v : values) {
         const auto u = static_cast<quint32>(v);
-        for (int shift = 0; shift < 32; shift += 8) bytes.append(static_cast<char>((u >> shift) & 0xFF));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(static_cast<char>((u >> shift) & 0xFF));
     }
     return bytes;
 }
@@ -84,7 +85,8 @@ TEST_F(ExportTest, ScopeExportWritesEveryFieldByteForByte) {
     data.parse_new_block(make_test_block(data.num_fields_raw, 2));  // in progress, not published
 
     const QString path = data.save_current_data_to_file();
-    EXPECT_TRUE(QRegularExpression("^/data_saved/data_[1-9]\\d?_[1-9]\\d?_\\d{4}_\\d{1,2}_\\d{1,2}_\\d{1,2}/$")
+    EXPECT_TRUE(QRegularExpression(
+                    "^/data_saved/data_[1-9]\\d?_[1-9]\\d?_\\d{4}_\\d{1,2}_\\d{1,2}_\\d{1,2}/$")
                     .match(path)
                     .hasMatch())
         << path.toStdString();
@@ -209,14 +211,16 @@ TEST_F(ExportTest, TrajectoryExportWritesEightSeries) {
               QByteArray("Выгруженные данные 2D движения сохранены в папку data_saved."));
     const QDir folder(local(path));
     const std::pair<const char*, int> files[] = {
-        {"Позиция_Ось_1.dat", 1},  {"Позиция_REF_Ось_1.dat", 70}, {"Скорость_Ось_1.dat", 2},
-        {"Скорость_REF_Ось_1.dat", 71}, {"Позиция_Ось_2.dat", 9},  {"Позиция_REF_Ось_2.dat", 73},
+        {"Позиция_Ось_1.dat", 1},   {"Позиция_REF_Ось_1.dat", 70},
+        {"Скорость_Ось_1.dat", 2},  {"Скорость_REF_Ось_1.dat", 71},
+        {"Позиция_Ось_2.dat", 9},   {"Позиция_REF_Ось_2.dat", 73},
         {"Скорость_Ось_2.dat", 10}, {"Скорость_REF_Ось_2.dat", 74}};
     EXPECT_EQ(folder.entryList(QDir::Files).size(), 8);
     for (const auto& [name, raw] : files) {
         std::vector<qint32> expected;
         for (int s = 0; s < L; ++s) expected.push_back(test_word(0, s, raw));
-        EXPECT_EQ(read_file(folder.filePath(QString::fromUtf8(name))), little_endian_bytes(expected))
+        EXPECT_EQ(read_file(folder.filePath(QString::fromUtf8(name))),
+                  little_endian_bytes(expected))
             << name;
     }
 }

@@ -43,29 +43,22 @@ TEST_P(FieldMapRow, NameIndexRawIndexAndMask) {
 
 INSTANTIATE_TEST_SUITE_P(
     TellingRows, FieldMapRow,
-    ::testing::Values(FieldRow{0, "Метка времени", 0, -1}, FieldRow{1, "Позиция / Ось 1", 1, -1},
-                      FieldRow{2, "Скорость / Ось 1", 2, -1},
-                      FieldRow{9, "Позиция / Ось 2", 9, -1},
-                      FieldRow{64, "Заданное напряжение Y / Ось 8", 64, -1},
-                      FieldRow{65, "PSO", 65, 0}, FieldRow{66, "DOUT 0", 65, 16},
-                      FieldRow{73, "DOUT 7", 65, 23}, FieldRow{74, "DIN 0 / Серво", 66, 0},
-                      FieldRow{97, "DIN 23 / Серво", 66, 23},
-                      FieldRow{98, "DIN 1 / Модуль 1", 66, 24},
-                      FieldRow{105, "DIN 8 / Модуль 1", 66, 31},
-                      FieldRow{106, "DIN 9 / Модуль 1", 67, 0},
-                      FieldRow{114, "DIN 1 / Модуль 2", 67, 8},
-                      FieldRow{137, "DIN 8 / Модуль 3", 67, 31},
-                      FieldRow{138, "DIN 9 / Модуль 3", 68, 0},
-                      FieldRow{146, "DIN 1 / Модуль 4", 68, 8},
-                      FieldRow{162, "DIN 1 / Резерв", 68, 24},
-                      FieldRow{169, "DIN 8 / Резерв", 68, 31},
-                      FieldRow{170, "Метка времени REF", 69, -1},
-                      FieldRow{171, "Позиция REF / Ось 1", 70, -1},
-                      FieldRow{195, "Позиция REF / Ось 9", 94, -1},
-                      FieldRow{200, "Ускорение REF / Ось 10", 99, -1},
-                      FieldRow{201, "Адрес регистрового доступа", 100, -1},
-                      FieldRow{202, "Данные для записи в регистр", 101, -1},
-                      FieldRow{204, "Reserved_34", 103, -1}));
+    ::testing::Values(
+        FieldRow{0, "Метка времени", 0, -1}, FieldRow{1, "Позиция / Ось 1", 1, -1},
+        FieldRow{2, "Скорость / Ось 1", 2, -1}, FieldRow{9, "Позиция / Ось 2", 9, -1},
+        FieldRow{64, "Заданное напряжение Y / Ось 8", 64, -1}, FieldRow{65, "PSO", 65, 0},
+        FieldRow{66, "DOUT 0", 65, 16}, FieldRow{73, "DOUT 7", 65, 23},
+        FieldRow{74, "DIN 0 / Серво", 66, 0}, FieldRow{97, "DIN 23 / Серво", 66, 23},
+        FieldRow{98, "DIN 1 / Модуль 1", 66, 24}, FieldRow{105, "DIN 8 / Модуль 1", 66, 31},
+        FieldRow{106, "DIN 9 / Модуль 1", 67, 0}, FieldRow{114, "DIN 1 / Модуль 2", 67, 8},
+        FieldRow{137, "DIN 8 / Модуль 3", 67, 31}, FieldRow{138, "DIN 9 / Модуль 3", 68, 0},
+        FieldRow{146, "DIN 1 / Модуль 4", 68, 8}, FieldRow{162, "DIN 1 / Резерв", 68, 24},
+        FieldRow{169, "DIN 8 / Резерв", 68, 31}, FieldRow{170, "Метка времени REF", 69, -1},
+        FieldRow{171, "Позиция REF / Ось 1", 70, -1}, FieldRow{195, "Позиция REF / Ось 9", 94, -1},
+        FieldRow{200, "Ускорение REF / Ось 10", 99, -1},
+        FieldRow{201, "Адрес регистрового доступа", 100, -1},
+        FieldRow{202, "Данные для записи в регистр", 101, -1},
+        FieldRow{204, "Reserved_34", 103, -1}));
 
 TEST(Layout, CountsKeysAndContiguousIndexes) {
     const OutputStreamerStructure& s = layout();
@@ -126,8 +119,8 @@ TEST(Layout, LookupFailuresCarryTheirMessages) {
             s.get_mask_by_index(index);
             ADD_FAILURE() << index << " was found";
         } catch (const LookupError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "We don't have object in mask dictionary with index " + std::to_string(index));
+            EXPECT_EQ(std::string(e.what()), "We don't have object in mask dictionary with index " +
+                                                 std::to_string(index));
         }
     }
 }

@@ -44,7 +44,8 @@ protected:
         }
         for (int k = 0; k < count * L; ++k) {
             if (std::abs(capture.time_arr[k] - k * 0.00005) > 1e-12) {
-                return ::testing::AssertionFailure() << "time " << k << " is " << capture.time_arr[k];
+                return ::testing::AssertionFailure()
+                       << "time " << k << " is " << capture.time_arr[k];
             }
         }
         return ::testing::AssertionSuccess();

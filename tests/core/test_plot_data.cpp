@@ -19,7 +19,8 @@ constexpr int L = PlotData::SEGMENT_LENGTH;
         }
         for (int b = 0; b < count; ++b) {
             for (int s = 0; s < L; ++s) {
-                const qint32 expected = field_value(test_word(first + b, s, entry.real_index), entry.mask);
+                const qint32 expected =
+                    field_value(test_word(first + b, s, entry.real_index), entry.mask);
                 if (series[b * L + s] != expected) {
                     return ::testing::AssertionFailure()
                            << name.toStdString() << " block " << first + b << " sample " << s;
@@ -50,7 +51,7 @@ protected:
 };
 
 TEST(FrameSize, RoundsToNearestBlock) {
-    const std::pair<double, int> cases[] = {{0.1, 1}, {0.3, 3}, {0.5, 5}, {0.6, 6}, {0.7, 7},
+    const std::pair<double, int> cases[] = {{0.1, 1},  {0.3, 3},  {0.5, 5}, {0.6, 6},  {0.7, 7},
                                             {1.0, 10}, {0.04, 0}, {0.0, 0}, {0.14, 1}, {0.16, 2}};
     for (const auto& [time, n] : cases) EXPECT_EQ(PlotData::blocks_for_time(time), n) << time;
 }
@@ -167,9 +168,8 @@ TEST_F(Frames, GrowingFrameAfterPublishLeavesPublishedFrameIntact) {
 
 TEST(PlotDataParse, BitFieldsAreZeroOrOne) {
     PlotData data(0.1);
-    data.parse_new_block(make_block(data.num_fields_raw, [](int s, int) {
-        return s % 2 ? qint32(-1) : qint32(0x80000000u);
-    }));
+    data.parse_new_block(make_block(
+        data.num_fields_raw, [](int s, int) { return s % 2 ? qint32(-1) : qint32(0x80000000u); }));
     const Series& din_8_module_1 = data.data_plot[105];
     const Series& din_0_servo = data.data_plot[74];
     const Series& whole = data.data_plot[1];
