@@ -19,16 +19,18 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
 
     const auto flush_column = [&]() {
         if (count == 0) return;
-        line.append(first);
-        if (count > 2) {
-            // Extremes in the order the series passes them; the ends are already there.
-            const bool low_first = low_index <= high_index;
-            const QPointF& a = low_first ? low : high;
-            const QPointF& b = low_first ? high : low;
-            if (a != first && a != last) line.append(a);
-            if (b != first && b != last && b != a) line.append(b);
+        if (count == 1) {
+            line.append(first);
+            count = 0;
+            return;
         }
-        if (count > 1) line.append(last);
+        // A dense column is drawn as its full line would look: a bar from its lowest to its
+        // highest point, in the order the series reaches them. Its first and last points lie
+        // on the bar.
+        const double mid = column + 0.5;
+        const bool low_first = low_index <= high_index;
+        line.append(QPointF(mid, (low_first ? low : high).y()));
+        line.append(QPointF(mid, (low_first ? high : low).y()));
         count = 0;
     };
     const auto flush_line = [&]() {
@@ -67,17 +69,26 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
 }
 
 void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int end, double ax,
-                               double bx, double ay, double by, double min_step,
+                               double bx, double ay, double by, double tolerance,
                                const Sink& sink) {
     QVector<QPointF> line;
     line.reserve(std::min(end - begin, 1 << 16));
-    QPointF kept;
-    QPointF pending;
-    bool has_pending = false;
+    // The run since the last kept point: the points in between lie within the tolerance of
+    // the straight line from the kept point along the run's direction, moving forward.
+    QPointF kept, previous, direction;
+    bool has_direction = false;
+    bool has_previous = false;
+    double reach = 0;
 
+    const auto keep = [&](const QPointF& p) {
+        line.append(p);
+        kept = p;
+        has_direction = false;
+        has_previous = false;
+    };
     const auto flush_line = [&]() {
-        if (has_pending) line.append(pending);
-        has_pending = false;
+        if (has_previous) line.append(previous);
+        has_previous = false;
         if (line.size() > 1) sink(line);
         line.clear();
     };
@@ -88,15 +99,40 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
             continue;
         }
         const QPointF p(ax * x[i] + bx, ay * y[i] + by);
-        if (line.isEmpty() || std::abs(p.x() - kept.x()) >= min_step ||
-            std::abs(p.y() - kept.y()) >= min_step) {
-            line.append(p);
-            kept = p;
-            has_pending = false;
-        } else {
-            pending = p;
-            has_pending = true;
+        if (line.isEmpty() || tolerance <= 0) {
+            keep(p);
+            continue;
         }
+        const QPointF v = p - kept;
+        if (!has_direction) {
+            const double length = std::hypot(v.x(), v.y());
+            if (length > tolerance) {
+                direction = v / length;
+                has_direction = true;
+                reach = length;
+            }
+            previous = p;
+            has_previous = true;
+            continue;
+        }
+        const double along = v.x() * direction.x() + v.y() * direction.y();
+        const double across = v.x() * direction.y() - v.y() * direction.x();
+        if (std::abs(across) <= tolerance && along >= reach - tolerance) {
+            reach = std::max(reach, along);
+            previous = p;
+            continue;
+        }
+        // The run ends at the previous point; a new one starts there.
+        keep(previous);
+        const QPointF w = p - kept;
+        const double length = std::hypot(w.x(), w.y());
+        if (length > tolerance) {
+            direction = w / length;
+            has_direction = true;
+            reach = length;
+        }
+        previous = p;
+        has_previous = true;
     }
     flush_line();
 }

@@ -10,12 +10,12 @@ class PolylineBuilder {
 public:
     using Sink = std::function<void(const QVector<QPointF>&)>;
 
-    // Points of a series with sorted x: each pixel column keeps its first point, its lowest
-    // and highest point (in their order) and its last point.
+    // Points of a series with sorted x: a pixel column holding several points is drawn as a
+    // bar between its lowest and highest, entered at its first and left at its last point.
     static void sorted(const double* x, const double* y, int begin, int end, double ax,
                        double bx, double ay, double by, const Sink& sink);
-    // Points in any order: a point is kept when it lies at least min_step pixels (in x or y)
-    // from the last kept point; the last point of every run is kept.
+    // Points in any order: a run of points that stays within tolerance pixels of a straight
+    // line is drawn as that line. A tolerance of 0 keeps every point.
     static void unsorted(const double* x, const double* y, int begin, int end, double ax,
-                         double bx, double ay, double by, double min_step, const Sink& sink);
+                         double bx, double ay, double by, double tolerance, const Sink& sink);
 };

@@ -9,10 +9,8 @@
 namespace {
 // Above this many points per pixel column a sorted series is reduced per column.
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
-// Points of an X-Y path closer than this to the last kept point (in pixels) are dropped.
-constexpr double PATH_MIN_STEP = 0.5;
-// Polylines are stroked in pieces: the stroker of very long paths is slow.
-constexpr int STROKE_CHUNK = 2000;
+// Points of an X-Y path within this many pixels of a straight run are drawn as that run.
+constexpr double PATH_TOLERANCE = 0.1;
 }  // namespace
 
 TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
@@ -64,11 +62,13 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
     const double by = value->coordToPixel(0);
     const double ay = value->coordToPixel(1) - by;
 
-    const PolylineBuilder::Sink stroke = [painter](const QVector<QPointF>& line) {
-        for (int start = 0; start < line.size() - 1; start += STROKE_CHUNK) {
-            const int count = std::min(STROKE_CHUNK + 1, line.size() - start);
-            painter->drawPolyline(line.constData() + start, count);
-        }
+    // Separate segments take the raster engine's fast path for thick antialiased lines;
+    // a thick polyline would go through the general stroker, many times slower.
+    QVector<QLineF> segments;
+    const PolylineBuilder::Sink stroke = [painter, &segments](const QVector<QPointF>& line) {
+        segments.resize(line.size() - 1);
+        for (int i = 0; i + 1 < line.size(); ++i) segments[i] = QLineF(line[i], line[i + 1]);
+        painter->drawLines(segments.constData(), segments.size());
     };
 
     const double* x = _trace->x_data().constData();
@@ -88,7 +88,7 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
             PolylineBuilder::unsorted(x, y, begin, end, ax, bx, ay, by, 0, stroke);
     } else {
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
-        const double step = size > POINTS_PER_COLUMN_TO_REDUCE * columns ? PATH_MIN_STEP : 0;
+        const double step = size > POINTS_PER_COLUMN_TO_REDUCE * columns ? PATH_TOLERANCE : 0;
         PolylineBuilder::unsorted(x, y, 0, size, ax, bx, ay, by, step, stroke);
     }
 }

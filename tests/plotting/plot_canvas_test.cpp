@@ -55,3 +55,173 @@ TEST(PlotCanvas, ColourCycleRestartsAfterTenAndSkipsTracesWithAColour) {
     for (int i = 2; i < 10; ++i) EXPECT_EQ(canvas.trace()->color(), QColor(ScopeColors::PLOT_COLORS[i]));
     EXPECT_EQ(canvas.trace()->color().name(), "#1f77b4");
 }
+
+TEST(PlotCanvas, SetXRangeAfterRescaleKeepsTheFittedYAndRescaleFitsXAgain) {
+    PlotCanvas canvas;
+    canvas.trace({0, 10}, {0, 100});
+    canvas.rescale();
+    canvas.set_x_range(2, 4);
+    EXPECT_EQ(canvas.x_range(), std::make_pair(2.0, 4.0));
+    EXPECT_EQ(canvas.y_range(), std::make_pair(-5.0, 105.0));
+    canvas.set_x_range(std::nullopt, 8);
+    EXPECT_EQ(canvas.x_range(), std::make_pair(2.0, 8.0));
+    canvas.set_x_range(-1, std::nullopt);
+    EXPECT_EQ(canvas.x_range(), std::make_pair(-1.0, 8.0));
+    canvas.rescale();
+    EXPECT_EQ(canvas.x_range(), std::make_pair(-0.5, 10.5));
+
+    canvas.set_x_range(0, 1);
+    canvas.rescale_y();
+    EXPECT_EQ(canvas.x_range(), std::make_pair(0.0, 1.0));
+    EXPECT_THROW(canvas.set_x_range(0, NAN_VALUE), std::invalid_argument);
+}
+
+TEST(PlotCanvas, RescaleWithoutPointsKeepsTheViewAndMismatchedLengthsFail) {
+    PlotCanvas canvas;
+    canvas.set_view(PlotView{1, 2, 3, 4});
+    PlotTrace* trace = canvas.trace();
+    canvas.rescale();
+    EXPECT_EQ(canvas.view(), (PlotView{1, 2, 3, 4}));
+    trace->set_data({5, 5}, {7, 7});
+    canvas.rescale();
+    EXPECT_EQ(canvas.view(), (PlotView{4.75, 5.25, 6.65, 7.35}));
+    trace->set_x_data({1, 2, 3});
+    EXPECT_THROW(canvas.rescale(), std::invalid_argument);
+}
+
+TEST(PlotCanvas, OnePointTraceDrawsItsMarkerAloneAndHitTestUsesThePickRadius) {
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    canvas->set_view(PlotView{0, 10, 0, 10});
+    TraceStyle style;
+    style.color = QColor(Qt::blue);
+    style.marker = MarkerShape::Square;
+    style.marker_size = 10;
+    style.marker_face_color = QColor(Qt::red);
+    style.marker_edge_width = 0;
+    PlotTrace* marked = canvas->trace({5}, {5}, style);
+    style.marker = MarkerShape::None;
+    canvas->trace({2}, {2}, style);
+    const QImage image = canvas->render_pixmap().toImage();
+    const QPoint centre = pixel_of(*canvas, 5, 5);
+    EXPECT_EQ(image.pixelColor(centre), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(centre + QPoint(10, 0)), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 2, 2)), QColor(Qt::white));
+
+    // 5 points at 100 dpi are 6.94 pixels.
+    EXPECT_TRUE(marked->contains(centre + QPointF(4.9, 4.9)));
+    EXPECT_FALSE(marked->contains(centre + QPointF(5, 5)));
+    marked->clear();
+    EXPECT_FALSE(marked->contains(centre));
+}
+
+TEST(PlotCanvas, RepaintRequestsMergeIntoOneRendering) {
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    PlotTrace* trace = canvas->trace({0, 1}, {0, 1});
+    const int before = canvas->render_count();
+    for (int i = 0; i < 5; ++i) {
+        trace->set_data({0, 1}, {0, double(i)});
+        canvas->request_repaint();
+    }
+    EXPECT_EQ(canvas->render_count(), before);
+    PlotCanvas::process_pending_events();
+    EXPECT_EQ(canvas->render_count(), before + 1);
+    canvas->repaint_now();
+    EXPECT_EQ(canvas->render_count(), before + 2);
+}
+
+TEST(PlotCanvas, OverlayChangesRepaintOnlyTheOverlay) {
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    canvas->trace({0, 1}, {0, 1});
+    TraceStyle overlay;
+    overlay.overlay = true;
+    PlotTrace* line = canvas->trace({0, 1}, {1, 0}, overlay);
+    canvas->repaint_now();
+    const int before = canvas->render_count();
+    line->set_data({0, 1}, {0.5, 0.5});
+    canvas->request_repaint();
+    PlotCanvas::process_pending_events();
+    EXPECT_EQ(canvas->render_count(), before);
+    const QImage image = canvas->grab().toImage();
+    EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 0.25, 0.5)), line->color());
+}
+
+struct MouseRecord {
+    std::vector<PlotMouseEvent> presses, releases, moves;
+    std::vector<QString> keys_down, keys_up;
+};
+
+static void record(PlotCanvas* canvas, MouseRecord* r) {
+    QObject::connect(canvas, &PlotCanvas::mouse_pressed,
+                     [r](const PlotMouseEvent& e) { r->presses.push_back(e); });
+    QObject::connect(canvas, &PlotCanvas::mouse_released,
+                     [r](const PlotMouseEvent& e) { r->releases.push_back(e); });
+    QObject::connect(canvas, &PlotCanvas::mouse_moved,
+                     [r](const PlotMouseEvent& e) { r->moves.push_back(e); });
+    QObject::connect(canvas, &PlotCanvas::key_pressed,
+                     [r](const QString& k) { r->keys_down.push_back(k); });
+    QObject::connect(canvas, &PlotCanvas::key_released,
+                     [r](const QString& k) { r->keys_up.push_back(k); });
+}
+
+TEST(PlotCanvas, MouseEventsCarryButtonPixelAndDataPosition) {
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    canvas->set_view(PlotView{0, 10, 0, 10});
+    MouseRecord r;
+    record(canvas.get(), &r);
+    const QPoint inside = pixel_of(*canvas, 3, 7);
+    QTest::mousePress(canvas.get(), Qt::RightButton, Qt::NoModifier, inside);
+    QTest::mouseRelease(canvas.get(), Qt::RightButton, Qt::NoModifier, inside);
+    QTest::mouseMove(canvas.get(), QPoint(5, 5));
+    QTest::mousePress(canvas.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(5, 5));
+
+    ASSERT_EQ(r.presses.size(), 2u);
+    EXPECT_EQ(r.presses[0].button, 3);
+    EXPECT_TRUE(r.presses[0].inaxes);
+    EXPECT_FALSE(r.presses[0].dblclick);
+    EXPECT_EQ(r.presses[0].pixel, QPointF(inside));
+    ASSERT_TRUE(r.presses[0].data);
+    EXPECT_NEAR(r.presses[0].data->x(), 3, 0.02);
+    EXPECT_NEAR(r.presses[0].data->y(), 7, 0.02);
+    EXPECT_EQ(r.presses[1].button, 2);
+    EXPECT_FALSE(r.presses[1].inaxes);
+    EXPECT_FALSE(r.presses[1].data);
+    ASSERT_EQ(r.releases.size(), 1u);
+    EXPECT_EQ(r.releases[0].button, 3);
+    ASSERT_FALSE(r.moves.empty());
+    EXPECT_FALSE(r.moves.back().inaxes);
+}
+
+TEST(PlotCanvas, DoubleClickArrivesAsPressReleasePressWithFlagRelease) {
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    MouseRecord r;
+    record(canvas.get(), &r);
+    double_click(canvas.get(), Qt::LeftButton, QPoint(400, 300));
+    ASSERT_EQ(r.presses.size(), 2u);
+    EXPECT_FALSE(r.presses[0].dblclick);
+    EXPECT_TRUE(r.presses[1].dblclick);
+    EXPECT_EQ(r.presses[1].button, 1);
+    EXPECT_EQ(r.releases.size(), 2u);
+}
+
+TEST(PlotCanvas, KeyNamesAndFocusOnClick) {
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    canvas->clearFocus();
+    QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    EXPECT_TRUE(canvas->hasFocus());
+
+    MouseRecord r;
+    record(canvas.get(), &r);
+    QTest::keyPress(canvas.get(), Qt::Key_Shift);
+    QTest::keyRelease(canvas.get(), Qt::Key_Shift);
+    QTest::keyClick(canvas.get(), Qt::Key_M);
+    // With a modifier QTest presses and releases the control key around the letter.
+    QTest::keyClick(canvas.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(r.keys_down, (std::vector<QString>{"shift", "m", "control", "ctrl+m"}));
+    EXPECT_EQ(r.keys_up, (std::vector<QString>{"shift", "m", "ctrl+m", "control"}));
+}

@@ -36,3 +36,14 @@ inline void drag(QWidget* widget, Qt::MouseButton button, const QPoint& from, co
     drag_move(widget, to, button, modifiers);
     QTest::mouseRelease(widget, button, modifiers, to);
 }
+
+// What the window system delivers for a double click: press, release, double-click, release.
+// (QTest::mouseDClick on a widget sends the double-click event alone.)
+inline void double_click(QWidget* widget, Qt::MouseButton button, const QPoint& pos) {
+    QTest::mousePress(widget, button, Qt::NoModifier, pos);
+    QTest::mouseRelease(widget, button, Qt::NoModifier, pos);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, widget->mapToGlobal(pos), button, button,
+                    Qt::NoModifier);
+    QApplication::sendEvent(widget, &dbl);
+    QTest::mouseRelease(widget, button, Qt::NoModifier, pos);
+}

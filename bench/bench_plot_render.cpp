@@ -1,0 +1,82 @@
+// Full renderings of a 2000 x 1000 pixel plot (20 x 10 inches at 100 dpi) offscreen:
+// 8 traces of 10000 points (the scope), 8 traces of 2.2 million points as time series and as
+// X-Y paths (the largest capture the trajectory views show at once). The data are the same
+// closed-form series that plot_render_matplotlib.py draws with matplotlib.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cmath>
+
+#include "plot_canvas.h"
+
+namespace {
+constexpr int TRACES = 8;
+constexpr int SCOPE_POINTS = 10000;
+constexpr int CAPTURE_POINTS = 2200000;
+constexpr double SAMPLE_RATE = 20000;
+
+void scope_series(int k, QVector<double>& x, QVector<double>& y) {
+    x.resize(SCOPE_POINTS);
+    y.resize(SCOPE_POINTS);
+    for (int i = 0; i < SCOPE_POINTS; ++i) {
+        const double t = i * 0.5 / (SCOPE_POINTS - 1);
+        x[i] = t;
+        y[i] = (k + 1) * std::sin(2 * M_PI * 4 * (k + 1) * t) + 0.1 * std::sin(2 * M_PI * 300 * t);
+    }
+}
+
+void capture_time_series(int k, QVector<double>& x, QVector<double>& y) {
+    x.resize(CAPTURE_POINTS);
+    y.resize(CAPTURE_POINTS);
+    for (int i = 0; i < CAPTURE_POINTS; ++i) {
+        const double t = i / SAMPLE_RATE;
+        x[i] = t;
+        y[i] = 1000 * (k + 1) * std::sin(2 * M_PI * 0.05 * (k + 1) * t) +
+               200 * (k + 1) * std::sin(2 * M_PI * (50 + k) * t);
+    }
+}
+
+void capture_path(int k, QVector<double>& x, QVector<double>& y) {
+    x.resize(CAPTURE_POINTS);
+    y.resize(CAPTURE_POINTS);
+    for (int i = 0; i < CAPTURE_POINTS; ++i) {
+        const double t = i / SAMPLE_RATE;
+        x[i] = 1000 * (k + 1) * std::cos(2 * M_PI * 0.02 * t + k) + 5 * std::sin(2 * M_PI * 170 * t);
+        y[i] = 1000 * (k + 1) * std::sin(2 * M_PI * 0.03 * t) + 5 * std::cos(2 * M_PI * 130 * t);
+    }
+}
+
+void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector<double>&)) {
+    PlotCanvas canvas(20, 10, 100);
+    canvas.resize(2000, 1000);
+    canvas.set_grid(Qt::gray, LineStyle::Dashed, 0.5);
+    for (int k = 0; k < TRACES; ++k) {
+        QVector<double> x, y;
+        make(k, x, y);
+        canvas.trace(std::move(x), std::move(y));
+    }
+    canvas.rescale();
+    for (auto _ : state) {
+        const QPixmap pixmap = canvas.render_pixmap();
+        benchmark::DoNotOptimize(pixmap.cacheKey());
+    }
+    state.counters["points"] = double(canvas.traces().front()->size()) * TRACES;
+}
+
+void BM_render_8x10000(benchmark::State& state) { render(state, scope_series); }
+void BM_render_8x2200000_time(benchmark::State& state) { render(state, capture_time_series); }
+void BM_render_8x2200000_xy(benchmark::State& state) { render(state, capture_path); }
+}  // namespace
+
+BENCHMARK(BM_render_8x10000)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_render_8x2200000_time)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_render_8x2200000_xy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""Baseline for bench_plot_render: the same data drawn with matplotlib (Agg) at 2000 x 1000.
+
+Renders 8 traces of 10000 points and 8 traces of 2.2 million points (as time series and as
+X-Y paths), timing full renderings with canvas.draw(), and prints the median of each case.
+Given the path of the bench_plot_render program (--cpp PATH), it runs that too, in the same
+run, and prints the ratios matplotlib / ours.
+
+Run with /usr/bin/python3 (numpy and matplotlib from Debian).
+"""
+import argparse
+import json
+import statistics
+import subprocess
+import time
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+
+TRACES = 8
+SCOPE_POINTS = 10000
+CAPTURE_POINTS = 2200000
+SAMPLE_RATE = 20000.0
+
+
+def scope_series(k):
+    t = np.arange(SCOPE_POINTS) * 0.5 / (SCOPE_POINTS - 1)
+    y = (k + 1) * np.sin(2 * np.pi * 4 * (k + 1) * t) + 0.1 * np.sin(2 * np.pi * 300 * t)
+    return t, y
+
+
+def capture_time_series(k):
+    t = np.arange(CAPTURE_POINTS) / SAMPLE_RATE
+    y = (1000 * (k + 1) * np.sin(2 * np.pi * 0.05 * (k + 1) * t)
+         + 200 * (k + 1) * np.sin(2 * np.pi * (50 + k) * t))
+    return t, y
+
+
+def capture_path(k):
+    t = np.arange(CAPTURE_POINTS) / SAMPLE_RATE
+    x = 1000 * (k + 1) * np.cos(2 * np.pi * 0.02 * t + k) + 5 * np.sin(2 * np.pi * 170 * t)
+    y = 1000 * (k + 1) * np.sin(2 * np.pi * 0.03 * t) + 5 * np.cos(2 * np.pi * 130 * t)
+    return x, y
+
+
+CASES = {
+    "8x10000": (scope_series, 5),
+    "8x2200000_time": (capture_time_series, 3),
+    "8x2200000_xy": (capture_path, 3),
+}
+
+
+def render_median_ms(make, repeats):
+    fig = plt.figure(figsize=(20, 10), dpi=100)
+    ax = fig.add_axes([0.1, 0.08, 0.87, 0.9])
+    for k in range(TRACES):
+        x, y = make(k)
+        ax.plot(x, y)
+    ax.grid(True, color="gray", linestyle="--", linewidth=0.5)
+    fig.canvas.draw()  # first draw sets up fonts and ticks, as the widget's first paint does
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        fig.canvas.draw()
+        times.append((time.perf_counter() - start) * 1000)
+    plt.close(fig)
+    return statistics.median(times)
+
+
+def cpp_medians_ms(program, cases):
+    pattern = "|".join(f"BM_render_{name}/" for name in cases)
+    out = subprocess.run(
+        [program, "--benchmark_format=json", "--benchmark_report_aggregates_only=true",
+         f"--benchmark_filter={pattern}"],
+        check=True, capture_output=True, text=True).stdout
+    medians = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            name = b["run_name"].split("/")[0].replace("BM_render_", "")
+            medians[name] = b["real_time"]
+    return medians
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cpp", help="path of bench_plot_render, to run in the same run")
+    parser.add_argument("--cases", default=",".join(CASES), help="comma-separated case names")
+    args = parser.parse_args()
+    cases = args.cases.split(",")
+    ours = cpp_medians_ms(args.cpp, cases) if args.cpp else {}
+    for name in cases:
+        make, repeats = CASES[name]
+        mpl = render_median_ms(make, repeats)
+        line = f"{name}: matplotlib median {mpl:.1f} ms"
+        if name in ours:
+            line += f", ours median {ours[name]:.1f} ms, ratio {mpl / ours[name]:.1f}x"
+        print(line, flush=True)
+
+
+if __name__ == "__main__":
+    main()
