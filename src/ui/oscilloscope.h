@@ -82,8 +82,6 @@ public:
     void update_canvas_2d_task();
     // Capture size check made for every received block: warns, then stops the capture.
     void _check_2d_size();
-    // Whether tab_scope is the current tab; kept by the GUI thread for the 2-D refresh task.
-    std::atomic<bool> _scope_tab_current{true};
 
     // Form widgets, by object name.
     QWidget* widget_plot = nullptr;

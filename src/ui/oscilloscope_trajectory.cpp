@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedLayout>
-#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -103,11 +102,6 @@ void Oscilloscope::_init_2d_widgets() {
             [this] { _choose_2d_frequency(); });
     combo_box_2d_frequency_view->setCurrentText(QStringLiteral("10"));
     _choose_2d_frequency();
-
-    // The refresh task runs on a worker and must not ask the tab widget itself.
-    _scope_tab_current = tab_widget->currentWidget() == tab_scope;
-    connect(tab_widget, &QTabWidget::currentChanged, this,
-            [this] { _scope_tab_current = tab_widget->currentWidget() == tab_scope; });
 }
 
 void Oscilloscope::_change_2d_view(int view) {
