@@ -36,6 +36,7 @@ public:
             fresh->size = size;
             vector = QVector<T>(QArrayDataPointerRef<T>{fresh});
             _data = fresh;
+            _begin = fresh->data();
         }
         T* out = _data->data() + size;
         _data->size = size + count;
@@ -49,15 +50,21 @@ public:
         } else {
             vector = QVector<T>();
             _data = nullptr;
+            _begin = nullptr;
         }
     }
 
-    void swap(SeriesAppender& other) { std::swap(_data, other._data); }
+    void swap(SeriesAppender& other) {
+        std::swap(_data, other._data);
+        std::swap(_begin, other._begin);
+    }
 
 private:
     bool _owns(const QVector<T>& vector) const {
-        return _data != nullptr && vector.isDetached() && vector.constData() == _data->data();
+        // Compared by address first, so a buffer the vector has dropped is never read.
+        return _begin != nullptr && vector.constData() == _begin && vector.isDetached();
     }
 
     QTypedArrayData<T>* _data = nullptr;
+    const T* _begin = nullptr;
 };

@@ -88,6 +88,10 @@ TEST_F(Frames, FiveBlocksPerFrameAndPublishedFrameIsASnapshot) {
     EXPECT_TRUE(holds_blocks(data, data.data_plot, 5, 5));
     EXPECT_EQ(published_time.size(), 5 * L);
     EXPECT_EQ(published_time[5 * L - 1], 5 * L - 1) << "a reader's copy changed";
+    // Frame 3 would reuse frame 1's buffer, but a reader still holds it.
+    EXPECT_EQ(feed(data, 5), std::vector<int>{14});
+    EXPECT_TRUE(holds_blocks(data, data.data_plot, 10, 5));
+    for (int j = 0; j < 5 * L; ++j) ASSERT_EQ(published_time[j], j) << "a reader's copy changed";
 }
 
 TEST_F(Frames, OneAndThreeBlocksPerFrame) {

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedLayout;
+class QTabWidget;
+class QTimer;
+class ProcessThread;
+class ScopeCanvas;
+class ScopeClient;
+class ScopeTable;
+
+// True when text is an IPv4 address in dotted-quad form: four numbers 0 to 255 without leading
+// zeros, separated by single dots, nothing before or after.
+bool check_ip_format(const QString& text);
+
+// The program's one window: loads its form, builds the scope display and the controls of both
+// tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
+class Oscilloscope : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int CHANNELS_NUMBER = 8;
+    static constexpr int ARRAY_2D_LENGTH_WARN = 10000000;
+    static constexpr int ARRAY_2D_LENGTH_ERROR = 20000000;
+    static constexpr int TIMER_INTERVAL_MS = 1;
+    static inline const QString FORM_FILE = QStringLiteral("oscilloscope_window.ui");
+    static inline const QString ICON_FILE = QStringLiteral("gui/icon.png");
+    static inline const QString ERROR_STYLE = QStringLiteral("background: #ffd6d6;");
+    static inline const QString OK_STYLE = QStringLiteral("background: white;");
+
+    // form_dir: folder of the form and of gui/icon.png; empty means the program's own folder.
+    // Throws FormError when the form cannot be loaded.
+    explicit Oscilloscope(const QString& form_dir = QString(), QWidget* parent = nullptr);
+    ~Oscilloscope() override;
+
+    // Acquisition loop and connection.
+    void timer_handler();
+    bool check_client_data();
+    void error_network_state();
+    void network_state_ok(const QString& type_line);
+    void connect_client();
+    void disconnect_client();
+    // Ends the program's work in order: timer, receive loop, workers, socket. Safe to repeat.
+    void shutdown();
+
+    // Scope tab.
+    void change_view(int num);
+    void register_channel(int num);
+    void change_multiply_coef(int num);
+    void change_number();
+    void change_time();
+    void change_auto_redraw();
+    void save_to_file();
+    // Queued on the redraw worker for every block; hands the refresh to the GUI thread.
+    void update_canvas_task();
+
+    // Trajectory tab (oscilloscope_trajectory.cpp).
+    void _init_2d_widgets();
+    void _change_2d_view(int view);
+    void _start_2d();
+    void _stop_2d();
+    void _pause_2d();
+    void _choose_2d_x();
+    void _choose_2d_y();
+    void _choose_2d_frequency();
+    void _bind_ch_2d(int num);
+    void _change_2d_time_view(int num);
+    void _change_2d_time_multiply_coef(int num);
+    void save_to_file_2d();
+    void update_canvas_2d_task();
+    // Capture size check made for every received block: warns, then stops the capture.
+    void _check_2d_size();
+
+    // Form widgets, by object name.
+    QWidget* widget_plot = nullptr;
+    QComboBox* combo_box_num_ch = nullptr;
+    QComboBox* combo_box_time_to_show = nullptr;
+    QCheckBox* check_box_auto_redraw = nullptr;
+    QPushButton* button_save_data = nullptr;
+    QLabel* label_save_data = nullptr;
+    QLineEdit* line_ip_address = nullptr;
+    QSpinBox* box_port_data = nullptr;
+    QPushButton* button_connect = nullptr;
+    QPushButton* button_disconnect = nullptr;
+    QRadioButton* radio_button_new_data = nullptr;
+    QRadioButton* radio_button_new_data_2d = nullptr;
+    QTabWidget* tab_widget = nullptr;
+    QWidget* tab_scope = nullptr;
+    QWidget* widget_plot_2d = nullptr;
+    QRadioButton* radio_button_traj_2d = nullptr;
+    QRadioButton* radio_button_time_2d = nullptr;
+    QPushButton* button_start_2d = nullptr;
+    QPushButton* button_stop_2d = nullptr;
+    QPushButton* button_pause_2d = nullptr;
+    QComboBox* combo_box_2d_x = nullptr;
+    QComboBox* combo_box_2d_y = nullptr;
+    QComboBox* combo_box_2d_frequency_view = nullptr;
+    QPushButton* button_save_data_2d = nullptr;
+    QLabel* label_save_data_2d = nullptr;
+    QLabel* label_warnings_2d = nullptr;
+    QLabel* label_max_error_x = nullptr;
+    QLabel* label_max_error_y = nullptr;
+
+    std::unique_ptr<ScopeCanvas> canvas;
+    std::shared_ptr<ScopeClient> client;
+    std::unique_ptr<ScopeTable> grid_layout;
+    QStackedLayout* layout_plot_2d = nullptr;
+    QTimer* timer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _load_form(const QString& form_dir);
+    template <typename T>
+    T* _find(const QString& name) const;
+    void _start_bind_ch(int num);
+
+    QString _form_path;
+    // Clients let go by Disconnect whose receive loops may still be waiting on a receive.
+    std::vector<std::weak_ptr<ScopeClient>> _retired_clients;
+    bool _shut_down = false;
+    std::unique_ptr<ProcessThread> _process_thread;
+    std::unique_ptr<ProcessThread> _redraw_thread;
+    std::unique_ptr<ProcessThread> _redraw_thread_2d;
+    std::unique_ptr<ProcessThread> _thread_client;
+};

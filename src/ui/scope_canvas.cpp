@@ -1,0 +1,164 @@
+#include "scope_canvas.h"
+
+#include <QMutexLocker>
+#include <utility>
+
+#include "canvas_2d.h"
+#include "navigation_toolbar.h"
+#include "plot_canvas.h"
+#include "plot_trace.h"
+
+namespace {
+const QColor GRID_COLOR(Qt::gray);
+
+std::unique_ptr<PlotCanvas> make_canvas() {
+    return std::make_unique<PlotCanvas>(ScopeCanvas::FIGURE_WIDTH, ScopeCanvas::FIGURE_HEIGHT,
+                                        ScopeCanvas::FIGURE_DPI);
+}
+}  // namespace
+
+ScopeCanvas::ScopeCanvas(int num_plots, double time_to_show, bool auto_redraw, int step_size)
+    : canvas(make_canvas()),
+      toolbar(std::make_unique<NavigationToolbar>(canvas.get())),
+      num_plots(num_plots),
+      step_size(step_size),
+      data(time_to_show, auto_redraw),
+      _time_to_show(time_to_show) {
+    _fill_data_x();
+    for (int i = 0; i < num_plots; ++i) {
+        QVector<double> x;
+        for (int k = 0; k < data_x.size(); k += step_size) x.append(data_x[k]);
+        QVector<double> y(x.size(), 0.0);
+        plots.push_back(canvas->trace(x, y));
+    }
+    canvas->set_grid(GRID_COLOR, LineStyle::Dashed, GRID_WIDTH);
+    channel_bind.assign(num_plots, UNBOUND);
+    multiply_coef.assign(num_plots, 1.0);
+
+    canvas_2d_plot = make_canvas();
+    toolbar_2d_plot = std::make_unique<NavigationToolbar>(canvas_2d_plot.get());
+    canvas_2d_time = make_canvas();
+    toolbar_2d_time = std::make_unique<NavigationToolbar>(canvas_2d_time.get());
+    canvas_2d = std::make_unique<Canvas2D>(canvas_2d_plot.get(), toolbar_2d_plot.get(), &data.plot_2d,
+                                           canvas_2d_time.get(), toolbar_2d_time.get());
+    canvas_2d_plot->set_grid(GRID_COLOR, LineStyle::Dashed, GRID_WIDTH);
+    canvas_2d_time->set_grid(GRID_COLOR, LineStyle::Dashed, GRID_WIDTH);
+}
+
+ScopeCanvas::~ScopeCanvas() = default;
+
+void ScopeCanvas::_fill_data_x() {
+    const int n = PlotData::SEGMENT_LENGTH * data.num_blocks_to_show;
+    data_x.resize(n);
+    for (int k = 0; k < n; ++k) data_x[k] = n > 1 ? k * _time_to_show / (n - 1) : 0.0;
+}
+
+Series ScopeCanvas::_published_series(int field_index) {
+    QMutexLocker locker(&data.mutex);
+    return data.data_plot.at(field_index);
+}
+
+void ScopeCanvas::hide_plot(int plot_num) {
+    plots[plot_num]->hide();
+    remove_plot(plot_num);
+    redraw();
+}
+
+void ScopeCanvas::show_plot(int plot_num) {
+    plots[plot_num]->set_line_style(LineStyle::Solid);
+    if (channel_bind[plot_num] != UNBOUND) update_data(plot_num, _published_series(channel_bind[plot_num]));
+}
+
+void ScopeCanvas::remove_plot(int plot_num) {
+    plots[plot_num]->clear();
+}
+
+void ScopeCanvas::change_ch_num(int number_of_channels) {
+    for (int i = num_plots - 1; i >= number_of_channels; --i) {
+        hide_plot(i);
+        channel_bind[i] = UNBOUND;
+        multiply_coef[i] = 1.0;
+        remove_plot(i);
+    }
+}
+
+void ScopeCanvas::update_data(int plot_num, const Series& data_y, bool redraw_after) {
+    const double coef = multiply_coef[plot_num];
+    QVector<double> x;
+    QVector<double> y;
+    if (step_size == 1) {
+        if (data_y.size() != data_x.size()) return;
+        x = data_x;
+        y.resize(data_y.size());
+        for (int k = 0; k < data_y.size(); ++k) y[k] = data_y[k] * coef;
+    } else {
+        const int count_x = (data_x.size() + step_size - 1) / step_size;
+        const int count_y = (data_y.size() + step_size - 1) / step_size;
+        if (count_x != count_y) return;
+        x.reserve(count_x);
+        y.reserve(count_y);
+        for (int k = 0; k < data_x.size(); k += step_size) {
+            x.append(data_x[k]);
+            y.append(data_y[k] * coef);
+        }
+    }
+    plots[plot_num]->set_data(std::move(x), std::move(y));
+    if (redraw_after) redraw();
+}
+
+void ScopeCanvas::register_plot(int plot_num, const QString& field_name, bool display_checked) {
+    const int index = data.parse_field_name(field_name);
+    channel_bind[plot_num] = index;
+    if (!display_checked) return;
+    const Series series = _published_series(index);
+    if (!series.isEmpty()) update_data(plot_num, series);
+}
+
+void ScopeCanvas::register_multiply_coef(int plot_num, double coef) {
+    multiply_coef[plot_num] = coef;
+    if (channel_bind[plot_num] == UNBOUND || !plots[plot_num]->is_visible_trace()) return;
+    const Series series = _published_series(channel_bind[plot_num]);
+    if (!series.isEmpty()) update_data(plot_num, series);
+}
+
+void ScopeCanvas::set_auto_redraw(bool state) {
+    data.set_auto_redraw(state);
+}
+
+void ScopeCanvas::change_time_to_show(double new_time) {
+    data.change_time_to_show(new_time);
+    _time_to_show = new_time;
+    _fill_data_x();
+}
+
+void ScopeCanvas::update_canvas() {
+    std::vector<std::pair<int, Series>> taken;
+    {
+        QMutexLocker locker(&data.mutex);
+        if (!data.auto_redraw || !data.get_data_ready()) return;
+        data.set_data_ready(false);
+        for (int i = 0; i < num_plots; ++i) {
+            if (channel_bind[i] != UNBOUND && plots[i]->is_visible_trace())
+                taken.emplace_back(i, data.data_plot.at(channel_bind[i]));
+        }
+    }
+    for (const auto& [plot_num, series] : taken) update_data(plot_num, series, false);
+    redraw();
+}
+
+void ScopeCanvas::redraw() {
+    canvas->rescale();
+    // A display time under half a block leaves no x values and so no x range to set.
+    if (!data_x.isEmpty()) canvas->set_x_range(data_x.first(), data_x.last());
+    toolbar->reset_view_history();
+    canvas->request_repaint();
+    PlotCanvas::process_pending_events();
+}
+
+QVector<QPointF> ScopeCanvas::trace_points(int plot_num) const {
+    return plots.at(plot_num)->points();
+}
+
+bool ScopeCanvas::trace_visible(int plot_num) const {
+    return plots.at(plot_num)->is_visible_trace();
+}

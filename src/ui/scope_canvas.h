@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QPointF>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+#include "plot_data.h"
+#include "series.h"
+
+class Canvas2D;
+class NavigationToolbar;
+class PlotCanvas;
+class PlotTrace;
+
+// The live scope: up to num_plots traces on one plot, each bound to a field of the record and
+// scaled by its own multiplier, redrawn whenever the frame buffer publishes a frame. Owns the
+// frame buffer (and through it the trajectory capture) and builds the trajectory views on two
+// further plots. Lives on the GUI thread.
+class ScopeCanvas {
+public:
+    static constexpr double FIGURE_WIDTH = 20;
+    static constexpr double FIGURE_HEIGHT = 10;
+    static constexpr double FIGURE_DPI = 100;
+    static constexpr double GRID_WIDTH = 0.5;
+    static constexpr int UNBOUND = -1;
+
+    explicit ScopeCanvas(int num_plots = 8, double time_to_show = 0.5, bool auto_redraw = true,
+                         int step_size = 1);
+    ~ScopeCanvas();
+    ScopeCanvas(const ScopeCanvas&) = delete;
+    ScopeCanvas& operator=(const ScopeCanvas&) = delete;
+
+    void hide_plot(int plot_num);
+    void show_plot(int plot_num);
+    void remove_plot(int plot_num);
+    void change_ch_num(int number_of_channels);
+    void update_data(int plot_num, const Series& data_y, bool redraw_after = true);
+    // Throws LookupError for a name that is not a field's friendly name.
+    void register_plot(int plot_num, const QString& field_name, bool display_checked);
+    void register_multiply_coef(int plot_num, double coef);
+    void set_auto_redraw(bool state);
+    void change_time_to_show(double new_time);
+    // The refresh: applies the newly published frame to every shown bound channel.
+    void update_canvas();
+    void redraw();
+
+    // The points trace plot_num shows now.
+    QVector<QPointF> trace_points(int plot_num) const;
+    bool trace_visible(int plot_num) const;
+
+    // Owned widgets; the window lays them out, and they go when the scope display goes.
+    std::unique_ptr<PlotCanvas> canvas;
+    std::unique_ptr<NavigationToolbar> toolbar;
+    const int num_plots;
+    std::vector<PlotTrace*> plots;
+    const int step_size;
+    PlotData data;
+    QVector<double> data_x;
+    std::vector<int> channel_bind;
+    std::vector<double> multiply_coef;
+
+    std::unique_ptr<PlotCanvas> canvas_2d_plot;
+    std::unique_ptr<NavigationToolbar> toolbar_2d_plot;
+    std::unique_ptr<PlotCanvas> canvas_2d_time;
+    std::unique_ptr<NavigationToolbar> toolbar_2d_time;
+    // Declared last: the views refer to the plots and the capture above.
+    std::unique_ptr<Canvas2D> canvas_2d;
+
+private:
+    void _fill_data_x();
+    Series _published_series(int field_index);
+
+    double _time_to_show;
+};

@@ -1,0 +1,127 @@
+#include "tree_combo_box.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "input_streamer_structure.h"
+#include "output_streamer_structure.h"
+
+namespace {
+QStandardItem* make_item(const QString& text) {
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+}  // namespace
+
+TreeComboBox::TreeComboBox(const OutputStreamerStructure& structure, QWidget* parent)
+    : QComboBox(parent), _structure(structure), _view(new QTreeView(this)),
+      _model(new QStandardItemModel(this)) {
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _view->setAlternatingRowColors(true);
+    _view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _view->setWordWrap(true);
+    _view->setAllColumnsShowFocus(true);
+    _view->setHeaderHidden(true);
+    setMinimumWidth(MIN_WIDTH);
+
+    _build_model();
+    setModel(_model);
+    setView(_view);
+    // The whole top level fits in the popup without scrolling.
+    setMaxVisibleItems(_model->rowCount());
+    setCurrentIndex(-1);
+    _view->viewport()->installEventFilter(this);
+}
+
+void TreeComboBox::_build_model() {
+    const auto& table = _structure.structure;
+    const int axes = std::max(OutputStreamerStructure::AXES_NUMBER, InputStreamerStructure::AXES_NUMBER);
+    for (int axis = 1; axis <= axes; ++axis) {
+        QStandardItem* heading = make_item(AXIS_HEADING + QString::number(axis));
+        for (const auto& [key, descriptor] : table) {
+            if (descriptor.axis == axis)
+                heading->appendRow(make_item(descriptor.name + OutputStreamerStructure::AXIS_NAME +
+                                             QString::number(axis)));
+        }
+        _model->appendRow(heading);
+    }
+
+    // Words without an axis: whole words and ungrouped bits at the top level, grouped bits
+    // under a heading made when the group's first bit is met.
+    std::vector<QStandardItem*> others;
+    QHash<QString, QStandardItem*> groups;
+    for (const auto& [key, descriptor] : table) {
+        if (descriptor.axis) continue;
+        if (!descriptor.has_map()) {
+            others.push_back(make_item(descriptor.name));
+            continue;
+        }
+        for (const auto& [bit, bit_descriptor] : descriptor.map) {
+            if (!bit_descriptor.group) {
+                others.push_back(make_item(bit_descriptor.name));
+                continue;
+            }
+            QStandardItem*& group = groups[*bit_descriptor.group];
+            if (!group) {
+                group = make_item(*bit_descriptor.group);
+                others.push_back(group);
+            }
+            group->appendRow(make_item(bit_descriptor.name));
+        }
+    }
+    // Upper-case texts compared by code point: Latin names before Cyrillic ones.
+    std::stable_sort(others.begin(), others.end(), [](QStandardItem* a, QStandardItem* b) {
+        return a->text().toUpper() < b->text().toUpper();
+    });
+    for (QStandardItem* item : others) _model->appendRow(item);
+}
+
+bool TreeComboBox::is_heading(const QString& text) {
+    return text.left(AXIS_HEADING.size()) == AXIS_HEADING ||
+           OutputStreamerStructure::GROUP_NAMES.contains(text);
+}
+
+void TreeComboBox::showPopup() {
+    setRootModelIndex(QModelIndex());
+    QComboBox::showPopup();
+}
+
+bool TreeComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QPoint pos = static_cast<QMouseEvent*>(event)->pos();
+        const QModelIndex index = _view->indexAt(pos);
+        // Expander arrows, the indentation and the space below the last item lie outside
+        // every item's rectangle: such a press must not close the popup.
+        if (!index.isValid() || !_view->visualRect(index).contains(pos)) _skip_next_close = true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TreeComboBox::hidePopup() {
+    const QModelIndex chosen = _view->currentIndex();
+    const QString text = chosen.data().toString();
+    setRootModelIndex(chosen.parent());
+    setCurrentIndex(chosen.row());
+
+    bool keep_open = false;
+    if (_skip_next_close) {
+        _skip_next_close = false;
+        keep_open = true;
+    } else if (is_heading(text)) {
+        keep_open = true;
+    }
+    if (keep_open) {
+        // The combo box now points into the chosen item's level, but the open popup keeps
+        // showing the whole tree.
+        _view->setRootIndex(QModelIndex());
+        return;
+    }
+    QComboBox::hidePopup();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QComboBox>
+
+class OutputStreamerStructure;
+class QStandardItemModel;
+class QTreeView;
+
+// Field picker: a drop-down list whose popup is a tree of all fields of the record, filed
+// under axis headings and bit-group headings. Choosing a heading keeps the popup open, and so
+// does a press on an expander arrow, so that the user can walk the tree.
+class TreeComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    static constexpr int MIN_WIDTH = 250;
+    // Text of every axis heading starts with this.
+    static inline const QString AXIS_HEADING = QStringLiteral("Ось ");
+
+    explicit TreeComboBox(const OutputStreamerStructure& structure, QWidget* parent = nullptr);
+
+    void showPopup() override;
+    void hidePopup() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Whether a text names a heading of the tree rather than a field.
+    static bool is_heading(const QString& text);
+
+    QTreeView* tree_view() const { return _view; }
+    QStandardItemModel* tree_model() const { return _model; }
+
+private:
+    void _build_model();
+
+    const OutputStreamerStructure& _structure;
+    QTreeView* _view;
+    QStandardItemModel* _model;
+    bool _skip_next_close = false;
+};

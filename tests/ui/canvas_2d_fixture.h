@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "../core/block_builder.h"
+#include "canvas_2d.h"
+#include "navigation_toolbar.h"
+#include "plot_canvas.h"
+#include "plot_data.h"
+#include "plot_trace.h"
+
+// A block of slow sine waves, a different one per raw field: smooth like real motion, so the
+// plots stay quick to render.
+inline QByteArray smooth_block(int raw_fields, int block) {
+    return make_block(raw_fields, [block](int s, int k) {
+        const double t = (block * PlotData::SEGMENT_LENGTH + s) / 20000.0;
+        return static_cast<qint32>(std::lround((100000.0 + 1000 * k) * std::sin(t * (1 + k % 5) + k)));
+    });
+}
+
+// The trajectory views on their two plots and a real capture fed with synthetic blocks.
+class Canvas2DFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        capture.change_2d_x_axis(1);
+        capture.change_2d_y_axis(2);
+        views = std::make_unique<Canvas2D>(&canvas, &toolbar, &capture, &canvas_time,
+                                           &toolbar_time);
+    }
+
+    // Parses `count` more blocks of the synthetic stream.
+    void feed(int count) {
+        static std::vector<QByteArray> blocks;
+        const int distinct = 4;
+        while (static_cast<int>(blocks.size()) < distinct)
+            blocks.push_back(smooth_block(plot_data.num_fields_raw, static_cast<int>(blocks.size())));
+        for (int i = 0; i < count; ++i) plot_data.parse_new_block(blocks[_next_block++ % distinct]);
+    }
+
+    // A refresh now, whatever the call counter says, with its plot changes carried out.
+    void refresh() {
+        views->update_count = Canvas2D::UPDATE_PERIOD;
+        views->update();
+        QCoreApplication::processEvents();
+    }
+
+    Series series(int s) {
+        QMutexLocker locker(&plot_data.mutex);
+        return capture.data_2d[static_cast<size_t>(s)];
+    }
+    QVector<double> time_base() {
+        QMutexLocker locker(&plot_data.mutex);
+        return capture.time_arr;
+    }
+
+    PlotData plot_data;
+    Plot2D& capture = plot_data.plot_2d;
+    PlotCanvas canvas{20, 10, 100};
+    NavigationToolbar toolbar{&canvas};
+    PlotCanvas canvas_time{20, 10, 100};
+    NavigationToolbar toolbar_time{&canvas_time};
+    std::unique_ptr<Canvas2D> views;
+
+private:
+    int _next_block = 0;
+};

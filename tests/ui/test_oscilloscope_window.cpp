@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "../core/log_capture.h"
+#include "form_error.h"
+#include "oscilloscope.h"
+#include "scope_canvas.h"
+#include "scope_table.h"
+
+namespace {
+const QString ERROR_TINT = "background: #ffd6d6;";
+const QString WHITE = "background: white;";
+
+// A loopback port on which nothing listens: bound once to learn it, then closed.
+int closed_loopback_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof(addr);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    ::close(fd);
+    return ok ? ntohs(addr.sin_port) : -1;
+}
+}  // namespace
+
+TEST(CheckIpFormat, AcceptsDottedQuadsOnly) {
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"0.0.0.0", true},         {"192.168.1.10", true},    {"255.255.255.255", true},
+        {"127.0.0.1", true},       {"10.99.100.249", true},   {"192.168.01.10", false},
+        {"256.1.1.1", false},      {"1.1.1.260", false},      {"10.0.0", false},
+        {"10.0.0.1.", false},      {" 10.0.0.1", false},      {"10.0.0.1 ", false},
+        {"10.0.0.1\n", false},     {"10..0.1", false},        {"+1.2.3.4", false},
+        {"1.2.3.4.5", false},      {"a.b.c.d", false},        {"", false},
+        {"1,2,3,4", false},        {"00.1.2.3", false},       {"1.2.3.٤", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(check_ip_format(QString::fromUtf8(c.text)), c.accepted) << c.text;
+}
+
+TEST(OscilloscopeForm, MissingFormIsReportedWithItsPath) {
+    QTemporaryDir empty;
+    try {
+        Oscilloscope window(empty.path());
+        FAIL() << "window built without a form";
+    } catch (const FormError& error) {
+        EXPECT_TRUE(QString(error.what()).contains(QDir(empty.path()).filePath("oscilloscope_window.ui")));
+    }
+
+    QFile broken(QDir(empty.path()).filePath("oscilloscope_window.ui"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<ui version=\"4.0\"><widget class=\"QMainWindow\" name=\"w\"></widget></ui>");
+    broken.close();
+    EXPECT_THROW(Oscilloscope window(empty.path()), FormError);
+}
+
+class OscilloscopeWindowTest : public ::testing::Test {
+protected:
+    Oscilloscope window{OSC_FORM_DIR};
+};
+
+TEST_F(OscilloscopeWindowTest, StartsDisconnectedWithTheFormsSettingsApplied) {
+    EXPECT_EQ(window.windowTitle(), "Zemrik Oscilloscope 2.0.9");
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.client, nullptr);
+    EXPECT_TRUE(window.button_connect->isEnabled());
+    EXPECT_FALSE(window.button_disconnect->isEnabled());
+    EXPECT_TRUE(window.line_ip_address->isEnabled());
+    EXPECT_TRUE(window.box_port_data->isEnabled());
+    for (QPushButton* b : {window.button_start_2d, window.button_stop_2d, window.button_pause_2d})
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_EQ(window.line_ip_address->text(), "127.0.0.1");
+    EXPECT_EQ(window.box_port_data->value(), 50602);
+    EXPECT_EQ(window.box_port_data->minimum(), 1);
+    EXPECT_EQ(window.box_port_data->maximum(), 65535);
+    EXPECT_EQ(window.combo_box_time_to_show->currentText(), "0.5");
+    EXPECT_EQ(window.canvas->data_x.size(), 10000);
+    EXPECT_TRUE(window.check_box_auto_redraw->isChecked());
+    EXPECT_TRUE(window.canvas->data.auto_redraw);
+    EXPECT_EQ(window.grid_layout->current_rows, 4);
+    for (int ch = 0; ch < Oscilloscope::CHANNELS_NUMBER; ++ch) EXPECT_FALSE(window.canvas->trace_visible(ch));
+    EXPECT_FALSE(window.radio_button_new_data->autoExclusive());
+    EXPECT_FALSE(window.radio_button_new_data_2d->autoExclusive());
+    EXPECT_EQ(window.tab_widget->currentWidget(), window.tab_scope);
+    for (int i = 0; i < window.combo_box_2d_frequency_view->count(); ++i)
+        EXPECT_GE(window.combo_box_2d_frequency_view->itemText(i).toInt(), 1);
+    EXPECT_GE(window.combo_box_2d_frequency_view->findText("10"), 0);
+}
+
+TEST_F(OscilloscopeWindowTest, UnusableAddressesAreRefusedBeforeAnyConnection) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "No IP address is set."},
+        {"192.168.1.300", "IP address format is incorrect."},
+        {"192.168.01.1", "IP address format is incorrect."},
+        {"10.0.0", "IP address format is incorrect."},
+        {" 127.0.0.1", "IP address format is incorrect."},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        window.line_ip_address->setText(QString::fromUtf8(c.text));
+        window.line_ip_address->setStyleSheet(WHITE);
+        window.box_port_data->setStyleSheet(WHITE);
+        QTest::mouseClick(window.button_connect, Qt::LeftButton);
+        EXPECT_EQ(log.error_lines(),
+                  QStringList({c.reason, "Can't create a client since data is not valid."}))
+            << c.text;
+        EXPECT_EQ(window.client, nullptr);
+        EXPECT_EQ(window.line_ip_address->styleSheet(), ERROR_TINT);
+        EXPECT_EQ(window.box_port_data->styleSheet(), ERROR_TINT);
+        EXPECT_TRUE(window.button_connect->isEnabled());
+        EXPECT_FALSE(window.button_disconnect->isEnabled());
+    }
+
+    // Editing the address whitens it alone; the port waits for its own change.
+    window.line_ip_address->setFocus();
+    QTest::keyClick(window.line_ip_address, Qt::Key_Backspace);
+    EXPECT_EQ(window.line_ip_address->styleSheet(), WHITE);
+    EXPECT_EQ(window.box_port_data->styleSheet(), ERROR_TINT);
+    window.box_port_data->setValue(window.box_port_data->value() + 1);
+    EXPECT_EQ(window.box_port_data->styleSheet(), WHITE);
+}
+
+TEST_F(OscilloscopeWindowTest, RefusedConnectionTintsBothFieldsAndCanBeRetried) {
+    const int port = closed_loopback_port();
+    ASSERT_GT(port, 0);
+
+    window.box_port_data->setValue(port);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        LogCapture log;
+        QTest::mouseClick(window.button_connect, Qt::LeftButton);
+        EXPECT_EQ(log.error_lines(),
+                  QStringList({"Can't connect to the server. Please check IP address and port number."}));
+        EXPECT_EQ(window.client, nullptr);
+        EXPECT_EQ(window.line_ip_address->styleSheet(), ERROR_TINT);
+        EXPECT_EQ(window.box_port_data->styleSheet(), ERROR_TINT);
+        EXPECT_TRUE(window.button_connect->isEnabled());
+        EXPECT_TRUE(window.line_ip_address->isEnabled());
+        EXPECT_FALSE(window.button_disconnect->isEnabled());
+        EXPECT_FALSE(window.button_start_2d->isEnabled());
+    }
+}
+
+TEST_F(OscilloscopeWindowTest, ExportReportsWhereItWroteOrWhyItFailed) {
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+
+    QTest::mouseClick(window.button_save_data, Qt::LeftButton);
+    const QString text = window.label_save_data->text();
+    ASSERT_TRUE(text.startsWith("Сохранено в: /data_saved/data_")) << text.toStdString();
+    const QString folder = work.path() + text.mid(QString("Сохранено в: ").size());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), window.canvas->data.num_fields);
+
+    // A file where the export folder's parent should be makes every export fail.
+    ASSERT_TRUE(QDir(work.path() + "/data_saved").removeRecursively());
+    QFile blocker(work.path() + "/data_saved");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LogCapture log;
+    QTest::mouseClick(window.button_save_data, Qt::LeftButton);
+    EXPECT_TRUE(window.label_save_data->text().startsWith("Ошибка сохранения: "))
+        << window.label_save_data->text().toStdString();
+    EXPECT_EQ(log.count_containing("Scope data export failed:"), 1);
+
+    ASSERT_TRUE(QDir::setCurrent(previous));
+}
