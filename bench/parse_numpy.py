@@ -8,7 +8,9 @@ Run with Debian's Python (it has NumPy):
 The script has bench_parse write its realistic block (2000 records of 104 little-endian 32-bit
 words) to a temporary file, parses it here into the 205 field series, checks that both NumPy
 variants give the same series, times them, then runs bench_parse (capture inactive and active)
-and prints the three medians per block and the ratios, all from this one run.
+and prints the medians per block and the ratios, all from this one run. Both sides time every
+block alone and take the median, in wall time and in the thread's CPU time; on a busy machine the
+CPU-time ratio is the fairer one, as a longer parse is preempted more often.
 
 Reference ("per field"): the parse as the frame buffer defines it: for each field in field-index
 order, the word at its raw index of every record (a strided slice), masked and shifted for bit
@@ -123,13 +125,13 @@ def main():
     for entry in report["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             name = entry["run_name"].split("/")[0].replace("BM_parse_new_block_", "")
-            unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
-            cpp[name] = (entry["real_time"] * unit, entry["cpu_time"] * unit)
+            # Median over the repetitions of each repetition's median per block.
+            cpp[name] = (entry["block_median_us"] * 1e-6, entry["block_cpu_median_us"] * 1e-6)
 
     load = report["context"].get("load_avg", [])
     print("machine: %d cores, load average %s" % (os.cpu_count(), ", ".join("%.1f" % x for x in load)))
     print("NumPy %s, Python %s" % (np.__version__, sys.version.split()[0]))
-    print("median per block (208000 words -> 205 series), wall / CPU:")
+    print("median per block (208000 words -> 205 series), wall time / thread CPU time:")
     rows = [("NumPy reference, per field", numpy_per_field),
             ("NumPy transposed (comparison)", numpy_transposed)]
     rows += [("C++ parse_new_block, " + name.replace("capture_", "capture "), value)

@@ -88,6 +88,15 @@ bool TreeComboBox::is_heading(const QString& text) {
            OutputStreamerStructure::GROUP_NAMES.contains(text);
 }
 
+bool TreeComboBox::select_item(const QString& text) {
+    const auto found = _model->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty()) return false;
+    const QModelIndex index = found.first()->index();
+    setRootModelIndex(index.parent());
+    setCurrentIndex(index.row());
+    return true;
+}
+
 void TreeComboBox::showPopup() {
     setRootModelIndex(QModelIndex());
     QComboBox::showPopup();

@@ -23,6 +23,10 @@ public:
     void hidePopup() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Makes the item of that text current, as a choice in the popup would, without emitting
+    // activated; false when the tree has no such item.
+    bool select_item(const QString& text);
+
     // Whether a text names a heading of the tree rather than a field.
     static bool is_heading(const QString& text);
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Saves docs/screenshot_scope.png: the scope tab of the real window on a virtual display (Xvfb),
+# connected to the stand-in streamer on a free loopback port, with four channels bound.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+OUT="${1:-$ROOT/docs/screenshot_scope.png}"
+"$ROOT/scripts/install_deps.sh"
+"$ROOT/scripts/build.sh"
+mkdir -p "$(dirname "$OUT")"
+
+standin_out="$(mktemp)"
+"$BUILD_DIR/tools/output_streamer_standin" --port 0 >"$standin_out" &
+standin_pid=$!
+trap 'kill "$standin_pid" 2>/dev/null || true; rm -f "$standin_out"' EXIT
+port=""
+for _ in $(seq 50); do
+    port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$standin_out" | head -n1)"
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || { echo "The stand-in streamer did not start." >&2; exit 1; }
+
+timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$BUILD_DIR/tools/scope_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" --output "$OUT"

@@ -1,0 +1,83 @@
+// Opens the oscilloscope window, connects it to a streamer on 127.0.0.1, binds a few channels and
+// saves a picture of the scope tab once frames are drawn. Used for the README's screenshot.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <cstdio>
+
+#include "form_error.h"
+#include "logger.h"
+#include "oscilloscope.h"
+#include "scope_canvas.h"
+#include "scope_table.h"
+#include "tree_combo_box.h"
+
+namespace {
+
+struct Channel {
+    const char* field;
+    const char* multiplier;
+};
+
+// Fields of one axis and a digital output, scaled to a common range.
+const Channel CHANNELS[] = {
+    {"Электрический угол / Ось 1", "0.01"},
+    {"Измеренный ток X / Ось 1", "1"},
+    {"Измеренный ток Y / Ось 1", "1"},
+    {"DOUT 0", "100"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setup_logging();
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"port", "Streamer port on 127.0.0.1.", "port"});
+    parser.addOption({"form-dir", "Folder of the window form.", "dir"});
+    parser.addOption({"output", "PNG file to write.", "file", "screenshot_scope.png"});
+    parser.process(app);
+
+    std::unique_ptr<Oscilloscope> window;
+    try {
+        window = std::make_unique<Oscilloscope>(parser.value("form-dir"));
+    } catch (const FormError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    window->resize(1440, 860);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return 1;
+
+    window->box_port_data->setValue(parser.value("port").toInt());
+    QTest::mouseClick(window->button_connect, Qt::LeftButton);
+    if (!window->client) return 1;
+
+    for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch) {
+        ScopeTable& table = *window->grid_layout;
+        QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
+        if (!table.source_choice_ch[ch]->select_item(QString::fromUtf8(CHANNELS[ch].field))) return 1;
+        window->register_channel(ch);
+        QComboBox* multiplier = table.multiply_ch[ch];
+        multiplier->setCurrentIndex(multiplier->findText(CHANNELS[ch].multiplier));
+        window->change_multiply_coef(ch);
+    }
+
+    // A few frames in, every bound channel shows a whole one.
+    const auto drawn = [&] {
+        for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch)
+            if (window->canvas->trace_points(ch).size() != window->canvas->data_x.size()) return false;
+        return true;
+    };
+    if (!QTest::qWaitFor(drawn, 10000)) return 1;
+    QTest::qWait(1200);
+    if (!window->grab().save(parser.value("output"))) return 1;
+    std::printf("%s\n", qPrintable(parser.value("output")));
+    window->close();
+    return 0;
+}
