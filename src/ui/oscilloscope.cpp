@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -33,15 +32,12 @@
 #include "tree_combo_box.h"
 #include "version.h"
 
-bool check_ip_format(const QString& text) {
-    static const QRegularExpression dotted_quad(QRegularExpression::anchoredPattern(QStringLiteral(
-        R"((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9][0-9]|[0-9])(\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9][0-9]|[0-9])){3})")));
-    return dotted_quad.match(text).hasMatch();
-}
-
 Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWindow(parent) {
     const QString dir = form_dir.isEmpty() ? QCoreApplication::applicationDirPath() : form_dir;
     _load_form(dir);
+    _scope_tab_current = tab_widget->currentWidget() == tab_scope;
+    connect(tab_widget, &QTabWidget::currentChanged, this,
+            [this] { _scope_tab_current = tab_widget->currentWidget() == tab_scope; });
     setWindowIcon(QIcon(QDir(dir).filePath(ICON_FILE)));
     setWindowTitle(QStringLiteral("Zemrik Oscilloscope ") + Version::full());
 

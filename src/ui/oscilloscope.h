@@ -2,8 +2,11 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
+
+#include "check_ip_format.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -21,10 +24,6 @@ class ProcessThread;
 class ScopeCanvas;
 class ScopeClient;
 class ScopeTable;
-
-// True when text is an IPv4 address in dotted-quad form: four numbers 0 to 255 without leading
-// zeros, separated by single dots, nothing before or after.
-bool check_ip_format(const QString& text);
 
 // The program's one window: loads its form, builds the scope display and the controls of both
 // tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
@@ -128,6 +127,9 @@ private:
     template <typename T>
     T* _find(const QString& name) const;
     void _start_bind_ch(int num);
+
+    // Whether tab_scope is the current page; kept on the GUI thread for the refresh tasks to read.
+    std::atomic<bool> _scope_tab_current{true};
 
     QString _form_path;
     // Clients let go by Disconnect whose receive loops may still be waiting on a receive.
