@@ -24,9 +24,8 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
             count = 0;
             return;
         }
-        // A dense column is drawn as its full line would look: a bar from its lowest to its
-        // highest point, in the order the series reaches them. Its first and last points lie
-        // on the bar.
+        // A dense column is drawn as a bar from its lowest to its highest point, in the order
+        // the series reaches them, at the column's centre; its first and last points lie on it.
         const double mid = column + 0.5;
         const bool low_first = low_index <= high_index;
         line.append(QPointF(mid, (low_first ? low : high).y()));

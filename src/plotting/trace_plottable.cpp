@@ -62,15 +62,10 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
     const double by = value->coordToPixel(0);
     const double ay = value->coordToPixel(1) - by;
 
-    // Separate segments take the raster engine's fast path for thick antialiased lines;
-    // a thick polyline would go through the general stroker, many times slower.
-    QVector<QLineF> segments;
-    const PolylineBuilder::Sink stroke = [painter, &segments](const QVector<QPointF>& line) {
-        segments.resize(line.size() - 1);
-        for (int i = 0; i + 1 < line.size(); ++i) segments[i] = QLineF(line[i], line[i + 1]);
-        painter->drawLines(segments.constData(), segments.size());
+    std::vector<QVector<QPointF>> lines;
+    const PolylineBuilder::Sink collect = [&lines](const QVector<QPointF>& line) {
+        lines.push_back(line);
     };
-
     const double* x = _trace->x_data().constData();
     const double* y = _trace->y_data().constData();
     const int size = _trace->size();
@@ -82,14 +77,27 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
         begin = std::max(0, begin - 1);
         end = std::min(size, end + 1);
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
-        if (end - begin > POINTS_PER_COLUMN_TO_REDUCE * columns)
-            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, stroke);
+        const bool dense = end - begin > POINTS_PER_COLUMN_TO_REDUCE * columns;
+        if (dense)
+            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect);
         else
-            PolylineBuilder::unsorted(x, y, begin, end, ax, bx, ay, by, 0, stroke);
+            PolylineBuilder::unsorted(x, y, begin, end, ax, bx, ay, by, 0, collect);
     } else {
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
         const double step = size > POINTS_PER_COLUMN_TO_REDUCE * columns ? PATH_TOLERANCE : 0;
-        PolylineBuilder::unsorted(x, y, 0, size, ax, bx, ay, by, step, stroke);
+        PolylineBuilder::unsorted(x, y, 0, size, ax, bx, ay, by, step, collect);
+    }
+    _stroke(painter, lines);
+}
+
+void TracePlottable::_stroke(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines) {
+    // Separate segments take the raster engine's fast path for thick antialiased lines;
+    // a thick polyline would go through the general stroker, many times slower.
+    QVector<QLineF> pieces;
+    for (const auto& line : lines) {
+        pieces.resize(line.size() - 1);
+        for (int i = 0; i + 1 < line.size(); ++i) pieces[i] = QLineF(line[i], line[i + 1]);
+        painter->drawLines(pieces.constData(), pieces.size());
     }
 }
 

@@ -4,62 +4,54 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "polyline_builder.h"
+#include "stroke_compare.h"
+
 
 namespace {
-constexpr int W = 400;
-constexpr int H = 300;
+struct DenseSeries {
+    const char* name;
+    std::function<double(int, QRandomGenerator&)> value;  // pixel y of sample i
+};
 
-QImage stroke(const std::vector<QVector<QPointF>>& lines) {
-    QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::blue, 2));
-    for (const auto& line : lines) painter.drawPolyline(line.constData(), line.size());
-    return image;
-}
-
-// Share of the drawn pixels whose coverage differs by more than half: shades of the
-// antialiased edge may differ, the drawn shape may not.
-double differing_share(const QImage& a, const QImage& b) {
-    int differing = 0, drawn = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const int ra = a.pixelColor(x, y).red(), rb = b.pixelColor(x, y).red();
-            if (ra < 255 || rb < 255) ++drawn;
-            if (std::abs(ra - rb) > 128) ++differing;
-        }
-    return double(differing) / std::max(drawn, 1);
-}
-
-std::vector<QVector<QPointF>> all_points(const std::vector<double>& x,
-                                         const std::vector<double>& y) {
-    std::vector<QVector<QPointF>> lines(1);
-    for (size_t i = 0; i < x.size(); ++i) lines[0].append(QPointF(x[i], y[i]));
-    return lines;
-}
+class SortedReduction : public ::testing::TestWithParam<DenseSeries> {};
 }  // namespace
 
-TEST(PolylineBuilder, SortedSeriesReducedPerColumnLooksLikeAllItsPoints) {
+TEST_P(SortedReduction, LooksLikeAllItsPoints) {
+    constexpr int SAMPLES = 200000;
     std::vector<double> x, y;
     QRandomGenerator rng(7);
-    for (int i = 0; i < 200000; ++i) {
-        x.push_back(i * (W - 1.0) / 200000);
-        y.push_back(150 + 100 * std::sin(i * 1e-4) + 20 * (rng.generateDouble() - 0.5));
+    for (int i = 0; i < SAMPLES; ++i) {
+        x.push_back(5 + i * (W - 10.0) / SAMPLES);
+        y.push_back(GetParam().value(i, rng));
     }
     std::vector<QVector<QPointF>> reduced;
     size_t points = 0;
-    PolylineBuilder::sorted(x.data(), y.data(), 0, int(x.size()), 1, 0, 1, 0,
+    PolylineBuilder::sorted(x.data(), y.data(), 0, SAMPLES, 1, 0, 1, 0,
                             [&](const QVector<QPointF>& line) {
                                 reduced.push_back(line);
                                 points += line.size();
                             });
-    EXPECT_LE(points, size_t(4 * W));
-    EXPECT_LT(differing_share(stroke(reduced), stroke(all_points(x, y))), 0.02);
+    EXPECT_LE(points, size_t(2 * W));
+    // Edge pixels may shift by one (an isolated spike is the worst case); the shape may not.
+    EXPECT_LT(differing_share(stroke(reduced), stroke(all_points(x, y))), 0.1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, SortedReduction,
+    ::testing::Values(
+        DenseSeries{"NoisySine",
+                    [](int i, QRandomGenerator& rng) {
+                        return 150 + 100 * std::sin(i * 1e-4) + 20 * (rng.generateDouble() - 0.5);
+                    }},
+        DenseSeries{"FastCleanSine",
+                    [](int i, QRandomGenerator&) { return 150 + 120 * std::sin(i * 3e-3); }},
+        DenseSeries{"FlatWithSpikes",
+                    [](int i, QRandomGenerator&) { return i % 5000 == 2500 ? 40.0 : 200.0; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PolylineBuilder, PathReducedInScreenSpaceLooksLikeAllItsPoints) {
     std::vector<double> x, y;
