@@ -18,10 +18,10 @@ namespace {
 // Every step-th value of values[begin, end), times coef.
 template <typename T>
 QVector<double> take_every(const T* values, int begin, int end, int step, double coef = 1.0) {
-    if (begin >= end) return {};
-    QVector<double> out((end - begin - 1) / step + 1);
-    double* dst = out.data();
-    for (int k = begin; k < end; k += step) *dst++ = values[k] * coef;
+    QVector<double> out;
+    if (begin >= end) return out;
+    out.reserve((end - begin - 1) / step + 1);
+    for (int k = begin; k < end; k += step) out.append(values[k] * coef);
     return out;
 }
 

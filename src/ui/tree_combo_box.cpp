@@ -1,7 +1,9 @@
 #include "tree_combo_box.h"
 
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <algorithm>
@@ -38,6 +40,18 @@ TreeComboBox::TreeComboBox(const OutputStreamerStructure& structure, QWidget* pa
     setMaxVisibleItems(_model->rowCount());
     setCurrentIndex(-1);
     _view->viewport()->installEventFilter(this);
+}
+
+int TreeComboBox::_content_width() const {
+    const QFontMetrics metrics(_view->font());
+    int widest = 0;
+    for (int row = 0; row < _model->rowCount(); ++row) {
+        const QStandardItem* item = _model->item(row);
+        widest = std::max(widest, metrics.horizontalAdvance(item->text()) + _view->indentation());
+        for (int child = 0; child < item->rowCount(); ++child)
+            widest = std::max(widest, metrics.horizontalAdvance(item->child(child)->text()) + 2 * _view->indentation());
+    }
+    return widest + POPUP_PADDING + _view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 void TreeComboBox::_build_model() {
@@ -98,6 +112,8 @@ bool TreeComboBox::select_item(const QString& text) {
 }
 
 void TreeComboBox::showPopup() {
+    // The popup is as wide as the longest field name, whatever the width of the box.
+    _view->setMinimumWidth(_content_width());
     setRootModelIndex(QModelIndex());
     QComboBox::showPopup();
 }

@@ -14,6 +14,7 @@ class TreeComboBox : public QComboBox {
 
 public:
     static constexpr int MIN_WIDTH = 250;
+    static constexpr int POPUP_PADDING = 24;
     // Text of every axis heading starts with this.
     static inline const QString AXIS_HEADING = QStringLiteral("Ось ");
 
@@ -35,6 +36,7 @@ public:
 
 private:
     void _build_model();
+    int _content_width() const;
 
     const OutputStreamerStructure& _structure;
     QTreeView* _view;
