@@ -59,7 +59,7 @@ void Oscilloscope::_init_2d_widgets() {
     auto* time_page = new QWidget();
     auto* time_row = new QHBoxLayout(time_page);
     time_row->addWidget(plot_page(views.toolbar_time, views.canvas_time), 1);
-    time_row->addWidget(views.time_view_box->main_widget);
+    time_row->addWidget(views.time_view_box->main_widget, 0, Qt::AlignTop);
     QWidget* trajectory_page = plot_page(views.toolbar, views.canvas);
 
     layout_plot_2d = new QStackedLayout();
