@@ -41,7 +41,8 @@ void capture_path(int k, QVector<double>& x, QVector<double>& y) {
     y.resize(CAPTURE_POINTS);
     for (int i = 0; i < CAPTURE_POINTS; ++i) {
         const double t = i / SAMPLE_RATE;
-        x[i] = 1000 * (k + 1) * std::cos(2 * M_PI * 0.02 * t + k) + 5 * std::sin(2 * M_PI * 170 * t);
+        x[i] =
+            1000 * (k + 1) * std::cos(2 * M_PI * 0.02 * t + k) + 5 * std::sin(2 * M_PI * 170 * t);
         y[i] = 1000 * (k + 1) * std::sin(2 * M_PI * 0.03 * t) + 5 * std::cos(2 * M_PI * 130 * t);
     }
 }
@@ -63,9 +64,15 @@ void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector
     state.counters["points"] = double(canvas.traces().front()->size()) * TRACES;
 }
 
-void BM_render_8x10000(benchmark::State& state) { render(state, scope_series); }
-void BM_render_8x2200000_time(benchmark::State& state) { render(state, capture_time_series); }
-void BM_render_8x2200000_xy(benchmark::State& state) { render(state, capture_path); }
+void BM_render_8x10000(benchmark::State& state) {
+    render(state, scope_series);
+}
+void BM_render_8x2200000_time(benchmark::State& state) {
+    render(state, capture_time_series);
+}
+void BM_render_8x2200000_xy(benchmark::State& state) {
+    render(state, capture_path);
+}
 }  // namespace
 
 BENCHMARK(BM_render_8x10000)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);

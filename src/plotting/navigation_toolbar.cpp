@@ -16,9 +16,14 @@ namespace {
 constexpr int MIN_ZOOM_DRAG = 5;
 constexpr int ICON_SIZE = 24;
 
-QIcon pan_icon() {
+QPixmap blank_icon() {
     QPixmap pixmap(ICON_SIZE, ICON_SIZE);
     pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+QIcon pan_icon() {
+    QPixmap pixmap = blank_icon();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(40, 40, 40), 2));
@@ -44,8 +49,7 @@ QIcon pan_icon() {
 }
 
 QIcon zoom_icon() {
-    QPixmap pixmap(ICON_SIZE, ICON_SIZE);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = blank_icon();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(40, 40, 40), 2));
@@ -59,7 +63,9 @@ QIcon zoom_icon() {
 }  // namespace
 
 NavigationToolbar::NavigationToolbar(PlotCanvas* canvas, QWidget* parent)
-    : QToolBar(parent), _canvas(canvas), _rubber_band(new QRubberBand(QRubberBand::Rectangle, canvas)) {
+    : QToolBar(parent),
+      _canvas(canvas),
+      _rubber_band(new QRubberBand(QRubberBand::Rectangle, canvas)) {
     QStyle* s = style();
     _home = addAction(s->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Home"), this,
                       &NavigationToolbar::home);
@@ -67,15 +73,16 @@ NavigationToolbar::NavigationToolbar(PlotCanvas* canvas, QWidget* parent)
     _back = addAction(s->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"), this,
                       &NavigationToolbar::back);
     _back->setToolTip(QStringLiteral("Back: show the previous view"));
-    _forward = addAction(s->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"),
-                         this, &NavigationToolbar::forward);
+    _forward = addAction(s->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"), this,
+                         &NavigationToolbar::forward);
     _forward->setToolTip(QStringLiteral("Forward: show the next view"));
     addSeparator();
     _pan = addAction(pan_icon(), QStringLiteral("Pan"), this, &NavigationToolbar::pan);
     _pan->setToolTip(QStringLiteral("Pan: drag with the left button to move the view"));
     _pan->setCheckable(true);
     _zoom = addAction(zoom_icon(), QStringLiteral("Zoom"), this, &NavigationToolbar::zoom);
-    _zoom->setToolTip(QStringLiteral("Zoom: drag a rectangle with the left button to zoom into it"));
+    _zoom->setToolTip(
+        QStringLiteral("Zoom: drag a rectangle with the left button to zoom into it"));
     _zoom->setCheckable(true);
     addSeparator();
     _save = addAction(s->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"), this,
@@ -100,9 +107,13 @@ void NavigationToolbar::forward() {
     if (_position + 1 < int(_views.size())) _show(_position + 1);
 }
 
-void NavigationToolbar::pan() { _set_mode(_mode == Mode::Pan ? Mode::None : Mode::Pan); }
+void NavigationToolbar::pan() {
+    _set_mode(_mode == Mode::Pan ? Mode::None : Mode::Pan);
+}
 
-void NavigationToolbar::zoom() { _set_mode(_mode == Mode::Zoom ? Mode::None : Mode::Zoom); }
+void NavigationToolbar::zoom() {
+    _set_mode(_mode == Mode::Zoom ? Mode::None : Mode::Zoom);
+}
 
 void NavigationToolbar::_set_mode(Mode mode) {
     _mode = mode;
@@ -159,7 +170,9 @@ void NavigationToolbar::save_figure() {
                              QStringLiteral("Could not write %1").arg(path));
 }
 
-bool NavigationToolbar::save_image(const QString& path) { return _canvas->save_image(path); }
+bool NavigationToolbar::save_image(const QString& path) {
+    return _canvas->save_image(path);
+}
 
 void NavigationToolbar::_on_press(const PlotMouseEvent& event) {
     if (_mode == Mode::None || !event.inaxes || event.button != PlotMouseEvent::LEFT) return;

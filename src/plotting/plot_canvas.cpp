@@ -1,10 +1,11 @@
 #include "plot_canvas.h"
 
+#include <qcustomplot.h>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
-#include <qcustomplot.h>
 #include <stdexcept>
 
 #include "data_limits.h"
@@ -53,8 +54,7 @@ Qt::PenStyle pen_style(LineStyle style) {
 }
 
 void check_finite(double value) {
-    if (!std::isfinite(value))
-        throw std::invalid_argument("Axis limits cannot be NaN or Inf");
+    if (!std::isfinite(value)) throw std::invalid_argument("Axis limits cannot be NaN or Inf");
 }
 }  // namespace
 
@@ -112,8 +112,8 @@ PlotTrace* PlotCanvas::trace(QVector<double> x, QVector<double> y, const TraceSt
         ++_color_cycle;
     }
     auto trace = std::unique_ptr<PlotTrace>(new PlotTrace(this, resolved));
-    trace->_plottable = new TracePlottable(_plot->xAxis, _plot->yAxis, trace.get(),
-                                           points_to_pixels(1));
+    trace->_plottable =
+        new TracePlottable(_plot->xAxis, _plot->yAxis, trace.get(), points_to_pixels(1));
     if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));
@@ -129,8 +129,8 @@ std::vector<PlotTrace*> PlotCanvas::traces() const {
 
 PlotTextBox* PlotCanvas::text_box(const QString& text, const TextBoxStyle& style, bool overlay) {
     auto box = std::unique_ptr<PlotTextBox>(new PlotTextBox(this, text, style, overlay));
-    box->_layerable = new TextBoxLayerable(
-        _plot, overlay ? OVERLAY_LAYER : QStringLiteral("main"), box.get(), points_to_pixels(1));
+    box->_layerable = new TextBoxLayerable(_plot, overlay ? OVERLAY_LAYER : QStringLiteral("main"),
+                                           box.get(), points_to_pixels(1));
     _text_boxes.push_back(std::move(box));
     _mark_changed(overlay);
     return _text_boxes.back().get();
@@ -152,37 +152,27 @@ void PlotCanvas::set_grid_visible(bool visible) {
     _mark_changed(false);
 }
 
-std::optional<std::pair<double, double>> PlotCanvas::_data_x_limits() const {
+std::optional<std::pair<double, double>> PlotCanvas::_data_limits(bool x) const {
     DataLimits limits;
     for (const auto& trace : _traces) {
         if (trace->x_data().size() != trace->y_data().size())
             throw std::invalid_argument("x and y must have the same number of values");
-        if (const auto l = trace->x_limits()) limits.add(l->first, l->second);
-    }
-    if (limits.empty()) return std::nullopt;
-    return limits.fitted();
-}
-
-std::optional<std::pair<double, double>> PlotCanvas::_data_y_limits() const {
-    DataLimits limits;
-    for (const auto& trace : _traces) {
-        if (trace->x_data().size() != trace->y_data().size())
-            throw std::invalid_argument("x and y must have the same number of values");
-        if (const auto l = trace->y_limits()) limits.add(l->first, l->second);
+        if (const auto l = x ? trace->x_limits() : trace->y_limits())
+            limits.add(l->first, l->second);
     }
     if (limits.empty()) return std::nullopt;
     return limits.fitted();
 }
 
 void PlotCanvas::rescale() {
-    const auto x = _data_x_limits();
-    const auto y = _data_y_limits();
+    const auto x = _data_limits(true);
+    const auto y = _data_limits(false);
     if (x) _plot->xAxis->setRange(x->first, x->second);
     if (y) _plot->yAxis->setRange(y->first, y->second);
 }
 
 void PlotCanvas::rescale_y() {
-    if (const auto y = _data_y_limits()) _plot->yAxis->setRange(y->first, y->second);
+    if (const auto y = _data_limits(false)) _plot->yAxis->setRange(y->first, y->second);
 }
 
 void PlotCanvas::set_x_range(std::optional<double> lower, std::optional<double> upper) {
@@ -228,7 +218,8 @@ void PlotCanvas::request_repaint() {
     }
     if (_overlay_repaint_queued) return;
     _overlay_repaint_queued = true;
-    QMetaObject::invokeMethod(this, [this]() { _overlay_repaint(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this]() { _overlay_repaint(); }, Qt::QueuedConnection);
 }
 
 void PlotCanvas::_overlay_repaint() {
@@ -241,9 +232,13 @@ void PlotCanvas::_overlay_repaint() {
     }
 }
 
-void PlotCanvas::repaint_now() { _plot->replot(QCustomPlot::rpQueuedRefresh); }
+void PlotCanvas::repaint_now() {
+    _plot->replot(QCustomPlot::rpQueuedRefresh);
+}
 
-void PlotCanvas::process_pending_events() { QCoreApplication::processEvents(); }
+void PlotCanvas::process_pending_events() {
+    QCoreApplication::processEvents();
+}
 
 void PlotCanvas::_mark_changed(bool overlay) {
     if (overlay)

@@ -121,8 +121,8 @@ private:
     void _sync_layout() const;
     void _mark_changed(bool overlay);
     void _overlay_repaint();
-    std::optional<std::pair<double, double>> _data_x_limits() const;
-    std::optional<std::pair<double, double>> _data_y_limits() const;
+    // Fitted range of the x (or else y) values of all traces; nothing without any point.
+    std::optional<std::pair<double, double>> _data_limits(bool x) const;
 
     double _width_in;
     double _height_in;

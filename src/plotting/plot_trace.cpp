@@ -35,9 +35,13 @@ void PlotTrace::set_data(QVector<double> x, QVector<double> y) {
     _changed();
 }
 
-void PlotTrace::set_x_data(QVector<double> x) { set_data(std::move(x), _y); }
+void PlotTrace::set_x_data(QVector<double> x) {
+    set_data(std::move(x), _y);
+}
 
-void PlotTrace::set_y_data(QVector<double> y) { set_data(_x, std::move(y)); }
+void PlotTrace::set_y_data(QVector<double> y) {
+    set_data(_x, std::move(y));
+}
 
 QVector<QPointF> PlotTrace::points() const {
     QVector<QPointF> result;
@@ -122,7 +126,9 @@ bool PlotTrace::x_sorted() const {
     return _sorted;
 }
 
-void PlotTrace::_changed() { _canvas->_mark_changed(_overlay); }
+void PlotTrace::_changed() {
+    _canvas->_mark_changed(_overlay);
+}
 
 void PlotTrace::_compute_limits() const {
     if (_limits_valid) return;

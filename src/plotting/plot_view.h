@@ -8,8 +8,8 @@ struct PlotView {
     double y_upper = 1;
 
     bool operator==(const PlotView& other) const {
-        return x_lower == other.x_lower && x_upper == other.x_upper &&
-               y_lower == other.y_lower && y_upper == other.y_upper;
+        return x_lower == other.x_lower && x_upper == other.x_upper && y_lower == other.y_lower &&
+               y_upper == other.y_upper;
     }
     bool operator!=(const PlotView& other) const { return !(*this == other); }
 };

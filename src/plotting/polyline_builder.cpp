@@ -4,7 +4,9 @@
 #include <limits>
 
 namespace {
-bool missing(double x, double y) { return !std::isfinite(x) || !std::isfinite(y); }
+bool missing(double x, double y) {
+    return !std::isfinite(x) || !std::isfinite(y);
+}
 }  // namespace
 
 void PolylineBuilder::sorted(const double* x, const double* y, int begin, int end, double ax,
@@ -85,6 +87,18 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
         has_direction = false;
         has_previous = false;
     };
+    // p continues the run; the run takes its direction once it leaves the tolerance.
+    const auto follow = [&](const QPointF& p) {
+        const QPointF v = p - kept;
+        const double length = std::hypot(v.x(), v.y());
+        if (length > tolerance) {
+            direction = v / length;
+            has_direction = true;
+            reach = length;
+        }
+        previous = p;
+        has_previous = true;
+    };
     const auto flush_line = [&]() {
         if (has_previous) line.append(previous);
         has_previous = false;
@@ -102,18 +116,11 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
             keep(p);
             continue;
         }
-        const QPointF v = p - kept;
         if (!has_direction) {
-            const double length = std::hypot(v.x(), v.y());
-            if (length > tolerance) {
-                direction = v / length;
-                has_direction = true;
-                reach = length;
-            }
-            previous = p;
-            has_previous = true;
+            follow(p);
             continue;
         }
+        const QPointF v = p - kept;
         const double along = v.x() * direction.x() + v.y() * direction.y();
         const double across = v.x() * direction.y() - v.y() * direction.x();
         if (std::abs(across) <= tolerance && along >= reach - tolerance) {
@@ -123,15 +130,7 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
         }
         // The run ends at the previous point; a new one starts there.
         keep(previous);
-        const QPointF w = p - kept;
-        const double length = std::hypot(w.x(), w.y());
-        if (length > tolerance) {
-            direction = w / length;
-            has_direction = true;
-            reach = length;
-        }
-        previous = p;
-        has_previous = true;
+        follow(p);
     }
     flush_line();
 }

@@ -12,10 +12,10 @@ public:
 
     // Points of a series with sorted x: a pixel column holding several points is drawn as a
     // bar between its lowest and highest at the column's centre.
-    static void sorted(const double* x, const double* y, int begin, int end, double ax,
-                       double bx, double ay, double by, const Sink& sink);
+    static void sorted(const double* x, const double* y, int begin, int end, double ax, double bx,
+                       double ay, double by, const Sink& sink);
     // Points in any order: a run of points that stays within tolerance pixels of a straight
     // line is drawn as that line. A tolerance of 0 keeps every point.
-    static void unsorted(const double* x, const double* y, int begin, int end, double ax,
-                         double bx, double ay, double by, double tolerance, const Sink& sink);
+    static void unsorted(const double* x, const double* y, int begin, int end, double ax, double bx,
+                         double ay, double by, double tolerance, const Sink& sink);
 };

@@ -205,9 +205,13 @@ void Ruler::_move_ruler(const QPointF& pos) {
     _axes->request_repaint();
 }
 
-void Ruler::_set_midline_marker() { _set_marker(_marker_b, midline_coords(), true); }
+void Ruler::_set_midline_marker() {
+    _set_marker(_marker_b, midline_coords(), true);
+}
 
-void Ruler::_update_text() { _axes_text->set_text(_measures().text()); }
+void Ruler::_update_text() {
+    _axes_text->set_text(_measures().text());
+}
 
 void Ruler::_clear() {
     _ruler->set_data({}, {});

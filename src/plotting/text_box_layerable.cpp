@@ -2,8 +2,8 @@
 
 #include "plot_text_box.h"
 
-TextBoxLayerable::TextBoxLayerable(QCustomPlot* plot, const QString& layer,
-                                   const PlotTextBox* box, double pixels_per_point)
+TextBoxLayerable::TextBoxLayerable(QCustomPlot* plot, const QString& layer, const PlotTextBox* box,
+                                   double pixels_per_point)
     : QCPLayerable(plot, layer), _box(box), _pixels_per_point(pixels_per_point) {}
 
 void TextBoxLayerable::applyDefaultAntialiasingHint(QCPPainter* painter) const {
@@ -14,10 +14,9 @@ void TextBoxLayerable::draw(QCPPainter* painter) {
     if (_box->text().isEmpty()) return;
     const TextBoxStyle& style = _box->style();
     const QRect axes = mParentPlot->axisRect()->rect();
-    const QPointF anchor(axes.left() + style.anchor_x * axes.width() +
-                             style.offset_x * _pixels_per_point,
-                         axes.top() + (1 - style.anchor_y) * axes.height() -
-                             style.offset_y * _pixels_per_point);
+    const QPointF anchor(
+        axes.left() + style.anchor_x * axes.width() + style.offset_x * _pixels_per_point,
+        axes.top() + (1 - style.anchor_y) * axes.height() - style.offset_y * _pixels_per_point);
 
     QFont font = mParentPlot->font();
     font.setPixelSize(std::max(1, qRound(style.font_size * _pixels_per_point)));

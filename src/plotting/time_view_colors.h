@@ -4,5 +4,6 @@
 
 // Palette of the time plot and of the time view box swatches.
 struct TimeViewColors {
-    static constexpr std::array<const char*, PlotPalette::SIZE> PLOT_COLORS = PlotPalette::TABLEAU_10;
+    static constexpr std::array<const char*, PlotPalette::SIZE> PLOT_COLORS =
+        PlotPalette::TABLEAU_10;
 };

@@ -21,7 +21,9 @@ TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const Plo
     setSelectable(QCP::stNone);
 }
 
-double TracePlottable::selectTest(const QPointF&, bool, QVariant*) const { return -1; }
+double TracePlottable::selectTest(const QPointF&, bool, QVariant*) const {
+    return -1;
+}
 
 QCPRange TracePlottable::getKeyRange(bool& found_range, QCP::SignDomain) const {
     const auto limits = _trace->x_limits();
@@ -29,8 +31,7 @@ QCPRange TracePlottable::getKeyRange(bool& found_range, QCP::SignDomain) const {
     return limits ? QCPRange(limits->first, limits->second) : QCPRange();
 }
 
-QCPRange TracePlottable::getValueRange(bool& found_range, QCP::SignDomain,
-                                       const QCPRange&) const {
+QCPRange TracePlottable::getValueRange(bool& found_range, QCP::SignDomain, const QCPRange&) const {
     const auto limits = _trace->y_limits();
     found_range = limits.has_value();
     return limits ? QCPRange(limits->first, limits->second) : QCPRange();

@@ -1,10 +1,11 @@
+#include "navigation_toolbar.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "navigation_toolbar.h"
 #include "plot_test_helpers.h"
 
 namespace {

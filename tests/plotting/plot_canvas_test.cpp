@@ -52,7 +52,8 @@ TEST(PlotCanvas, ColourCycleRestartsAfterTenAndSkipsTracesWithAColour) {
         return red;
     }());
     EXPECT_EQ(canvas.trace()->color(), QColor("#ff7f0e"));
-    for (int i = 2; i < 10; ++i) EXPECT_EQ(canvas.trace()->color(), QColor(ScopeColors::PLOT_COLORS[i]));
+    for (int i = 2; i < 10; ++i)
+        EXPECT_EQ(canvas.trace()->color(), QColor(ScopeColors::PLOT_COLORS[i]));
     EXPECT_EQ(canvas.trace()->color().name(), "#1f77b4");
 }
 

@@ -1,3 +1,5 @@
+#include "polyline_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -7,9 +9,7 @@
 #include <functional>
 #include <limits>
 
-#include "polyline_builder.h"
 #include "stroke_compare.h"
-
 
 namespace {
 struct DenseSeries {
@@ -40,18 +40,21 @@ TEST_P(SortedReduction, LooksLikeAllItsPoints) {
     EXPECT_LT(differing_share(stroke(reduced), stroke(all_points(x, y))), 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Series, SortedReduction,
-    ::testing::Values(
-        DenseSeries{"NoisySine",
-                    [](int i, QRandomGenerator& rng) {
-                        return 150 + 100 * std::sin(i * 1e-4) + 20 * (rng.generateDouble() - 0.5);
-                    }},
-        DenseSeries{"FastCleanSine",
-                    [](int i, QRandomGenerator&) { return 150 + 120 * std::sin(i * 3e-3); }},
-        DenseSeries{"FlatWithSpikes",
-                    [](int i, QRandomGenerator&) { return i % 5000 == 2500 ? 40.0 : 200.0; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Series, SortedReduction,
+                         ::testing::Values(DenseSeries{"NoisySine",
+                                                       [](int i, QRandomGenerator& rng) {
+                                                           return 150 + 100 * std::sin(i * 1e-4) +
+                                                                  20 * (rng.generateDouble() - 0.5);
+                                                       }},
+                                           DenseSeries{"FastCleanSine",
+                                                       [](int i, QRandomGenerator&) {
+                                                           return 150 + 120 * std::sin(i * 3e-3);
+                                                       }},
+                                           DenseSeries{"FlatWithSpikes",
+                                                       [](int i, QRandomGenerator&) {
+                                                           return i % 5000 == 2500 ? 40.0 : 200.0;
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PolylineBuilder, PathReducedInScreenSpaceLooksLikeAllItsPoints) {
     std::vector<double> x, y;

@@ -65,13 +65,13 @@ struct RulerCase {
 class RulerCases : public ::testing::TestWithParam<RulerCase> {};
 
 const RulerCase CASES[] = {
-    {"DrawShowsLineMarkersAndText",
-     [](RulerFixture& f) { f.draw(2, 2, 5, 6); },
+    {"DrawShowsLineMarkersAndText", [](RulerFixture& f) { f.draw(2, 2, 5, 6); },
      [](RulerFixture& f) {
          ASSERT_TRUE(f.line_drawn());
          expect_point(f.line()[0], f.snap(2, 2));
          expect_point(f.line()[1], f.snap(5, 6));
-         for (const PlotTrace* marker : {f.ruler->marker_a(), f.ruler->marker_b(), f.ruler->marker_c()})
+         for (const PlotTrace* marker :
+              {f.ruler->marker_a(), f.ruler->marker_b(), f.ruler->marker_c()})
              EXPECT_TRUE(marker->visible());
          expect_point(f.ruler->marker_a()->points()[0], f.snap(2, 2));
          expect_point(f.ruler->marker_b()->points()[0], (f.snap(2, 2) + f.snap(5, 6)) / 2);
@@ -104,9 +104,7 @@ const RulerCase CASES[] = {
          EXPECT_EQ(f.line()[1].y(), f.line()[0].y());
      }},
     {"PressWithoutMotionShowsNothing",
-     [](RulerFixture& f) {
-         QTest::mousePress(f.w(), Qt::LeftButton, Qt::NoModifier, f.at(3, 3));
-     },
+     [](RulerFixture& f) { QTest::mousePress(f.w(), Qt::LeftButton, Qt::NoModifier, f.at(3, 3)); },
      [](RulerFixture& f) {
          EXPECT_FALSE(f.line_drawn());
          EXPECT_FALSE(f.ruler->marker_a()->visible());
@@ -131,9 +129,7 @@ const RulerCase CASES[] = {
      },
      [](RulerFixture& f) { EXPECT_FALSE(f.line_drawn()); }},
     {"PressOutsideTheAxesIsIgnored",
-     [](RulerFixture& f) {
-         drag(f.w(), Qt::LeftButton, QPoint(5, 5), f.at(5, 6));
-     },
+     [](RulerFixture& f) { drag(f.w(), Qt::LeftButton, QPoint(5, 5), f.at(5, 6)); },
      [](RulerFixture& f) { EXPECT_FALSE(f.line_drawn()); }},
     {"MotionOutsideTheAxesChangesNothingAndReleaseOutsideEndsTheDrag",
      [](RulerFixture& f) {

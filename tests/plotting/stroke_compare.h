@@ -41,9 +41,8 @@ inline double differing_share(const QImage& a, const QImage& b) {
     return double(differing) / std::max(drawn, 1);
 }
 
-
 inline std::vector<QVector<QPointF>> all_points(const std::vector<double>& x,
-                                         const std::vector<double>& y) {
+                                                const std::vector<double>& y) {
     std::vector<QVector<QPointF>> lines(1);
     for (size_t i = 0; i < x.size(); ++i) lines[0].append(QPointF(x[i], y[i]));
     return lines;
