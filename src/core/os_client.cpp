@@ -168,9 +168,17 @@ void OSClient::_attempt_reconnection() {
     // Attempts are paced: a server that is away, or that closes every connection at once,
     // costs one attempt a second instead of a busy loop.
     {
+        const auto until = _last_attempt + std::chrono::milliseconds(RECONNECT_PAUSE_MS);
+        const auto requested = [this] { return _disconnect_flag.load(); };
         std::unique_lock<std::mutex> lock(_pause_mutex);
-        _pause_wake.wait_until(lock, _last_attempt + std::chrono::milliseconds(RECONNECT_PAUSE_MS),
-                               [this] { return _disconnect_flag.load(); });
+        // Bytes that wait are handed on during the pause too, as the GUI empties the slot.
+        while (has_waiting_bytes() && !requested() && std::chrono::steady_clock::now() < until) {
+            _pause_wake.wait_for(lock, std::chrono::milliseconds(WAITING_BYTES_RETRY_MS), requested);
+            lock.unlock();
+            if (!requested()) data_handler(nullptr, 0);
+            lock.lock();
+        }
+        _pause_wake.wait_until(lock, until, requested);
     }
     if (_disconnect_flag) return;
     _last_attempt = std::chrono::steady_clock::now();
@@ -208,6 +216,13 @@ OSClient::ReceiveResult OSClient::_receive_chunk(std::vector<char>& chunk) {
 void OSClient::work() {
     std::vector<char> chunk(std::min<std::size_t>(block_length, RECEIVE_CHUNK_BYTES));
     while (sock_data >= 0 && !_disconnect_flag) {
+        // Bytes already here must not wait for the next chunk: after a burst, or when the stream
+        // ends or falls silent, it may come late or never. They are offered to the handler
+        // again every few milliseconds, whenever nothing new has arrived meanwhile.
+        if (_connected && has_waiting_bytes() && !_readable_within(WAITING_BYTES_RETRY_MS)) {
+            if (!_disconnect_flag) data_handler(nullptr, 0);
+            continue;
+        }
         if (!_connected) {
             _attempt_reconnection();
             continue;
@@ -217,6 +232,12 @@ void OSClient::work() {
         if (result == ReceiveResult::LOST && !_disconnect_flag) _attempt_reconnection();
     }
     if (_disconnect_flag) _disconnect_with_flag();
+}
+
+bool OSClient::_readable_within(int timeout_ms) {
+    pollfd entry{sock_data, POLLIN, 0};
+    // An error or a closed connection counts as readable: the receive reports it.
+    return ::poll(&entry, 1, timeout_ms) != 0;
 }
 
 void OSClient::data_handler(const char*, std::size_t) {}

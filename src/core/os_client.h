@@ -23,6 +23,8 @@ public:
     // than a block let a backlog (a block that waited while the GUI was busy) drain again;
     // receives of a whole block would leave it behind for good once the stream is fast.
     static constexpr std::size_t RECEIVE_CHUNK_BYTES = 64 * 1024;
+    // Period at which waiting bytes are offered again to the handler.
+    static constexpr int WAITING_BYTES_RETRY_MS = 1;
 
     OSClient(QString server_ip, int word_size, int segment_length, int port_data = DEFAULT_PORT,
              int connect_timeout_ms = CONNECT_TIMEOUT_MS,
@@ -45,6 +47,9 @@ public:
     void work();
 
     virtual void data_handler(const char* data, std::size_t size);
+    // Whether bytes already received wait for the handler to take them (a whole block behind a
+    // full ready slot); the loop then offers them again without waiting for a new chunk.
+    virtual bool has_waiting_bytes() const { return false; }
 
     bool check_block_ready() const { return block_ready; }
     virtual void set_block_ready(bool new_state) { block_ready = new_state; }
@@ -74,6 +79,7 @@ private:
     void _await_connection(int fd);
     void _attempt_reconnection();
     void _wake_pause();
+    bool _readable_within(int timeout_ms);
 
     const int _connect_timeout_ms;
     const int _receive_timeout_ms;

@@ -15,6 +15,10 @@ void ScopeClient::data_handler(const char* data, std::size_t size) {
     block_ready = true;
 }
 
+bool ScopeClient::has_waiting_bytes() const {
+    return _buffered_bytes() >= static_cast<std::size_t>(block_length);
+}
+
 void ScopeClient::set_block_ready(bool new_state) {
     QMutexLocker locker(&mutex);
     block_ready = new_state;

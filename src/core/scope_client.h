@@ -15,6 +15,8 @@ public:
     // Moves at most one block per chunk into the ready slot, and only when the slot is empty.
     void data_handler(const char* data, std::size_t size) override;
     void set_block_ready(bool new_state) override;
+    // A whole block is buffered that the full ready slot kept back.
+    bool has_waiting_bytes() const override;
     // The waiting block, or nothing; the slot is empty afterwards.
     std::optional<QByteArray> get_ready_bytes();
 
