@@ -5,17 +5,19 @@
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "canvas_2d.h"
-#include "navigation_toolbar.h"
+#include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_data.h"
 #include "plot_trace.h"
+#include "scope_canvas.h"
 
 namespace {
 
@@ -46,59 +48,51 @@ double peak_rss_mib() {
     return usage.ru_maxrss / 1024.0;
 }
 
-struct Views {
-    PlotData plot_data;
-    QWidget window;
-    PlotCanvas* canvas = new PlotCanvas(20, 10, 100);
-    NavigationToolbar* toolbar = new NavigationToolbar(canvas);
-    PlotCanvas* canvas_time = new PlotCanvas(20, 10, 100);
-    NavigationToolbar* toolbar_time = new NavigationToolbar(canvas_time);
-    std::unique_ptr<Canvas2D> views;
+// The real window, its trajectory tab showing the time view, and the largest capture.
+struct Window {
+    Oscilloscope window{OSC_FORM_DIR};
 
-    Views() {
-        auto* layout = new QHBoxLayout(&window);
-        layout->addWidget(canvas);
-        layout->addWidget(canvas_time);
-        window.resize(1920, 700);
+    Window() {
+        window.resize(1440, 860);
         window.show();
-        plot_data.plot_2d.change_2d_x_axis(1);
-        plot_data.plot_2d.change_2d_y_axis(2);
-        views = std::make_unique<Canvas2D>(canvas, toolbar, &plot_data.plot_2d, canvas_time,
-                                           toolbar_time);
-        plot_data.plot_2d.start();
+        window.tab_widget->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("tab_2d")));
+        window.radio_button_time_2d->click();
+        window._start_2d();
+        PlotData& data = window.canvas->data;
         for (int b = 0; b < CAPTURED_BLOCKS; ++b)
-            plot_data.parse_new_block(smooth_block(plot_data.num_fields_raw, b));
+            data.parse_new_block(smooth_block(data.num_fields_raw, b));
     }
 };
 
-std::unique_ptr<Views> views_holder;
+std::unique_ptr<Window> window_holder;
 
 void BM_StopFullView(benchmark::State& state) {
-    if (!views_holder) views_holder = std::make_unique<Views>();
-    Views& v = *views_holder;
+    if (!window_holder) window_holder = std::make_unique<Window>();
+    Oscilloscope& window = window_holder->window;
+    Canvas2D& views = *window.canvas->canvas_2d;
     for (auto _ : state) {
         state.PauseTiming();
         // As during capture: the last page, thinned, on the time plot.
-        v.plot_data.plot_2d.start();
-        v.views->update_count = Canvas2D::UPDATE_PERIOD;
-        v.views->update();
+        window._start_2d();
+        views.update_count = Canvas2D::UPDATE_PERIOD;
+        window.update_canvas_2d_task();
         QApplication::processEvents();
-        const int renders = v.canvas_time->render_count();
+        const int renders = views.canvas_time->render_count();
         state.ResumeTiming();
 
-        v.views->stop();
+        window.button_stop_2d->click();
         QApplication::processEvents();
 
         state.PauseTiming();
-        if (v.canvas_time->render_count() == renders ||
-            v.views->plots_time[0]->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH)
+        if (views.canvas_time->render_count() == renders ||
+            views.plots_time[0]->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH)
             state.SkipWithError("the full view was not rendered");
         state.ResumeTiming();
     }
-    state.counters["samples_per_series"] = v.views->plots_time[0]->size();
+    state.counters["samples_per_series"] = views.plots_time[0]->size();
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
-BENCHMARK(BM_StopFullView)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_StopFullView)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
 }  // namespace
 
@@ -108,6 +102,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    views_holder.reset();
+    window_holder.reset();
     return 0;
 }

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Saves docs/screenshot_scope.png: the scope tab of the real window on a virtual display (Xvfb),
-# connected to the stand-in streamer on a free loopback port, with four channels bound.
+# connected to the stand-in streamer on a free loopback port, with four channels bound; then
+# docs/screenshot_trajectory.png (X-Y view with a ruler) and docs/screenshot_time.png (time view) of
+# the trajectory tab after a few seconds of capture.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 OUT="${1:-$ROOT/docs/screenshot_scope.png}"
+OUT_XY="${2:-$ROOT/docs/screenshot_trajectory.png}"
+OUT_TIME="${3:-$ROOT/docs/screenshot_time.png}"
 "$ROOT/scripts/install_deps.sh"
 "$ROOT/scripts/build.sh"
-mkdir -p "$(dirname "$OUT")"
+mkdir -p "$(dirname "$OUT")" "$(dirname "$OUT_XY")" "$(dirname "$OUT_TIME")"
 
 standin_out="$(mktemp)"
 "$BUILD_DIR/tools/output_streamer_standin" --port 0 >"$standin_out" &
@@ -23,3 +27,6 @@ done
 
 timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$BUILD_DIR/tools/scope_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" --output "$OUT"
+timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$BUILD_DIR/tools/trajectory_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
+    --output-xy "$OUT_XY" --output-time "$OUT_TIME"

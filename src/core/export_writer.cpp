@@ -74,12 +74,15 @@ QString ExportWriter::write(const QDateTime& time, const std::function<Files()>&
     const QString wanted = folder_name(_folder_prefix, time);
 
     QFile readme(_readme_name);
-    if (!readme.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    auto readme_failed = [&] {
         fail(QStringLiteral("Export failed: cannot write %1 in the working directory %2: %3")
                  .arg(_readme_name, QDir::currentPath(), readme.errorString()));
-    }
+    };
+    if (!readme.open(QIODevice::WriteOnly | QIODevice::Truncate)) readme_failed();
     const QByteArray text = _readme_text.toUtf8();
     write_whole(readme, text.constData(), text.size());
+    // The text sits in QFile's buffer until here: a full disk shows only when it is flushed.
+    if (!readme.flush()) readme_failed();
     readme.close();
 
     // The folder that holds the README, links resolved, is the base of the export.

@@ -3,7 +3,10 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QStringList>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "logger.h"
@@ -15,12 +18,21 @@
 
 namespace {
 
+// Long sequences (the full view) go into fresh memory; huge pages make its first touch far cheaper.
+void prefer_huge_pages(void* data, size_t bytes) {
+    constexpr uintptr_t HUGE_PAGE = 2u << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(HUGE_PAGE - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Every step-th value of values[begin, end), times coef.
 template <typename T>
 QVector<double> take_every(const T* values, int begin, int end, int step, double coef = 1.0) {
     QVector<double> out;
     if (begin >= end) return out;
     out.reserve((end - begin - 1) / step + 1);
+    prefer_huge_pages(out.data(), out.capacity() * sizeof(double));
     for (int k = begin; k < end; k += step) out.append(values[k] * coef);
     return out;
 }

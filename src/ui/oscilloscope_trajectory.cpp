@@ -18,7 +18,6 @@
 #include "canvas_2d.h"
 #include "export_error.h"
 #include "input_streamer_structure.h"
-#include "logger.h"
 #include "navigation_toolbar.h"
 #include "oscilloscope.h"
 #include "output_streamer_structure.h"
@@ -181,9 +180,9 @@ void Oscilloscope::save_to_file_2d() {
         const QString path = canvas->canvas_2d->data->save_current_data_to_file();
         label_save_data_2d->setText(QStringLiteral("Сохранено в: ") + path);
     } catch (const ExportError& error) {
-        const QString reason = QString::fromStdString(error.what());
-        qCCritical(logger()).noquote() << "2D data export failed:" << reason;
-        label_save_data_2d->setText(QStringLiteral("Ошибка сохранения: ") + reason);
+        // The export has logged its error line already.
+        label_save_data_2d->setText(QStringLiteral("Ошибка сохранения: ") +
+                                    QString::fromStdString(error.what()));
     }
 }
 

@@ -391,7 +391,7 @@ TEST_F(TrajectoryEndToEnd, ExportWritesTheCapturedSeries) {
     obstacle.close();
     LogCapture log;
     QTest::mouseClick(window->button_save_data_2d, Qt::LeftButton);
-    EXPECT_TRUE(window->label_save_data_2d->text().startsWith("Ошибка сохранения: "))
-        << window->label_save_data_2d->text().toStdString();
-    EXPECT_EQ(log.count_containing("2D data export failed:"), 1);
+    const QString failure = window->label_save_data_2d->text();
+    EXPECT_TRUE(failure.startsWith("Ошибка сохранения: Export failed:")) << failure.toStdString();
+    EXPECT_EQ(log.error_lines(), QStringList{failure.mid(QString("Ошибка сохранения: ").size())});
 }
