@@ -48,6 +48,22 @@ QIcon pan_icon() {
     return QIcon(pixmap);
 }
 
+QIcon home_icon() {
+    QPixmap pixmap = blank_icon();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath house;
+    house.moveTo(3, 12);
+    house.lineTo(12, 4);
+    house.lineTo(21, 12);
+    p.drawPath(house);
+    p.drawRect(QRectF(6, 11, 12, 10));
+    p.setBrush(QColor(40, 40, 40));
+    p.drawRect(QRectF(10.5, 15, 3, 6));
+    return QIcon(pixmap);
+}
+
 QIcon zoom_icon() {
     QPixmap pixmap = blank_icon();
     QPainter p(&pixmap);
@@ -67,27 +83,27 @@ NavigationToolbar::NavigationToolbar(PlotCanvas* canvas, QWidget* parent)
       _canvas(canvas),
       _rubber_band(new QRubberBand(QRubberBand::Rectangle, canvas)) {
     QStyle* s = style();
-    _home = addAction(s->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Home"), this,
+    _home = addAction(home_icon(), QStringLiteral("Home"), this,
                       &NavigationToolbar::home);
-    _home->setToolTip(QStringLiteral("Home: show the first view"));
+    _home->setToolTip(QStringLiteral("Исходный вид"));
     _back = addAction(s->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"), this,
                       &NavigationToolbar::back);
-    _back->setToolTip(QStringLiteral("Back: show the previous view"));
+    _back->setToolTip(QStringLiteral("Предыдущий вид"));
     _forward = addAction(s->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"), this,
                          &NavigationToolbar::forward);
-    _forward->setToolTip(QStringLiteral("Forward: show the next view"));
+    _forward->setToolTip(QStringLiteral("Следующий вид"));
     addSeparator();
     _pan = addAction(pan_icon(), QStringLiteral("Pan"), this, &NavigationToolbar::pan);
-    _pan->setToolTip(QStringLiteral("Pan: drag with the left button to move the view"));
+    _pan->setToolTip(QStringLiteral("Сдвиг: перетащите левой кнопкой мыши, чтобы сдвинуть вид"));
     _pan->setCheckable(true);
     _zoom = addAction(zoom_icon(), QStringLiteral("Zoom"), this, &NavigationToolbar::zoom);
     _zoom->setToolTip(
-        QStringLiteral("Zoom: drag a rectangle with the left button to zoom into it"));
+        QStringLiteral("Увеличение: выделите прямоугольник левой кнопкой мыши"));
     _zoom->setCheckable(true);
     addSeparator();
     _save = addAction(s->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"), this,
                       &NavigationToolbar::save_figure);
-    _save->setToolTip(QStringLiteral("Save the figure to an image file"));
+    _save->setToolTip(QStringLiteral("Сохранить изображение графика в файл"));
 
     connect(canvas, &PlotCanvas::mouse_pressed, this, &NavigationToolbar::_on_press);
     connect(canvas, &PlotCanvas::mouse_moved, this, &NavigationToolbar::_on_move);
@@ -161,13 +177,13 @@ void NavigationToolbar::_update_actions() {
 
 void NavigationToolbar::save_figure() {
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save the figure"), QStringLiteral("figure.png"),
-        QStringLiteral("PNG image (*.png);;PDF document (*.pdf);;JPEG image (*.jpg);;"
-                       "BMP image (*.bmp)"));
+        this, QStringLiteral("Сохранить изображение"), QStringLiteral("figure.png"),
+        QStringLiteral("Изображение PNG (*.png);;Документ PDF (*.pdf);;Изображение JPEG (*.jpg);;"
+                       "Изображение BMP (*.bmp)"));
     if (path.isEmpty()) return;
     if (!save_image(path))
-        QMessageBox::warning(this, QStringLiteral("Save the figure"),
-                             QStringLiteral("Could not write %1").arg(path));
+        QMessageBox::warning(this, QStringLiteral("Сохранить изображение"),
+                             QStringLiteral("Не удалось записать файл %1").arg(path));
 }
 
 bool NavigationToolbar::save_image(const QString& path) {
