@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "form_error.h"
+#include "../common/connected_window.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
@@ -43,20 +43,9 @@ int main(int argc, char** argv) {
     parser.addOption({"output", "PNG file to write.", "file", "screenshot_scope.png"});
     parser.process(app);
 
-    std::unique_ptr<Oscilloscope> window;
-    try {
-        window = std::make_unique<Oscilloscope>(parser.value("form-dir"));
-    } catch (const FormError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    window->resize(1440, 860);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) return 1;
-
-    window->box_port_data->setValue(parser.value("port").toInt());
-    QTest::mouseClick(window->button_connect, Qt::LeftButton);
-    if (!window->client) return 1;
+    const std::unique_ptr<Oscilloscope> window =
+        open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
+    if (!window) return 1;
 
     for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch) {
         ScopeTable& table = *window->grid_layout;

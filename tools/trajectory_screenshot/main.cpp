@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "canvas_2d.h"
-#include "form_error.h"
+#include "../common/connected_window.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
@@ -51,21 +51,10 @@ int main(int argc, char** argv) {
     parser.addOption({"output-time", "PNG file of the time view.", "file", "screenshot_time.png"});
     parser.process(app);
 
-    std::unique_ptr<Oscilloscope> window;
-    try {
-        window = std::make_unique<Oscilloscope>(parser.value("form-dir"));
-    } catch (const FormError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    window->resize(1440, 860);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) return 1;
+    const std::unique_ptr<Oscilloscope> window =
+        open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
+    if (!window) return 1;
     window->tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
-
-    window->box_port_data->setValue(parser.value("port").toInt());
-    QTest::mouseClick(window->button_connect, Qt::LeftButton);
-    if (!window->client) return 1;
 
     Canvas2D& views = *window->canvas->canvas_2d;
     PlotData& data = window->canvas->data;
