@@ -85,8 +85,9 @@ QString ExportWriter::write(const QDateTime& time, const std::function<Files()>&
     if (!readme.flush()) readme_failed();
     readme.close();
 
-    // The folder that holds the README, links resolved, is the base of the export.
-    QDir base(QFileInfo(readme).canonicalPath());
+    // The working directory, links resolved, is the base of the export: the README may be a
+    // link into another folder, and the export must not follow it there.
+    QDir base(QDir::current().canonicalPath());
     if (!base.exists(BASE_FOLDER) || !QFileInfo(base.filePath(BASE_FOLDER)).isDir()) {
         if (!base.mkdir(BASE_FOLDER)) {
             fail(QStringLiteral("Export failed: cannot create folder %1")

@@ -2,7 +2,8 @@
 // permission bits stop nothing, so each fault is made real: a README that lands on /dev/full
 // (no space left), a file size limit below the size of a series file (the write fails part
 // way), an immutable working directory. Each export must fail with ExportError and exactly one
-// error line, and the next export, once the fault is gone, must write a complete folder.
+// error line, and the next export, once the fault is gone, must write a complete folder. A README
+// that is a link into another folder must not take the export there.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -71,25 +72,46 @@ struct ExportFault {
 };
 void PrintTo(const ExportFault& fault, std::ostream* out) { *out << fault.name; }
 
-class ExportFaults : public ::testing::TestWithParam<ExportFault> {
+// Each test runs in a fresh temporary working directory.
+class InTemporaryDir : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
         _previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(_dir.path()));
     }
-    void TearDown() override {
-        _limit.reset();
-        set_immutable(_dir.path(), false);
-        QDir::setCurrent(_previous);
-    }
+    void TearDown() override { QDir::setCurrent(_previous); }
 
     QTemporaryDir _dir;
     QString _previous;
+};
+
+class ExportFaults : public InTemporaryDir, public ::testing::WithParamInterface<ExportFault> {
+protected:
+    void TearDown() override {
+        _limit.reset();
+        set_immutable(_dir.path(), false);
+        InTemporaryDir::TearDown();
+    }
+
     std::unique_ptr<FileSizeLimit> _limit;
 };
 
+using ExportBase = InTemporaryDir;
+
 }  // namespace
+
+TEST_F(ExportBase, ReadmeLinkedIntoAnotherFolderLeavesTheExportInTheWorkingDirectory) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("notes.txt"), "data_saved_README.txt"));
+    PlotData data(0.1);
+    data.parse_new_block(make_test_block(data.num_fields_raw, 0));
+
+    const QString path = data.save_current_data_to_file();
+    EXPECT_EQ(QDir(_dir.path() + path).entryList(QDir::Files).size(), data.num_fields);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("data_saved")));
+}
 
 TEST_P(ExportFaults, FailsWithOneErrorLineAndTheNextExportWorks) {
     PlotData data(0.1);
