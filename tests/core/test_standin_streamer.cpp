@@ -70,6 +70,15 @@ void PrintTo(const Pace& pace, std::ostream* out) {
 
 class StandinPace : public ::testing::TestWithParam<Pace> {};
 
+// The lower bound shows the pacing: the stand-in never runs ahead of its schedule. The upper
+// bound catches a stand-in that stalls or falls well behind; a loaded machine makes it late by
+// a fraction of a second, an instrumented build (records made several times slower) by more.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double LATE_ALLOWANCE_S = 2.5;
+#else
+constexpr double LATE_ALLOWANCE_S = 0.5;
+#endif
+
 TEST_P(StandinPace, SendsAtTheRequestedRate) {
     StandinProcess standin(GetParam().arguments);
     ASSERT_NE(standin.port(), 0);
@@ -84,7 +93,7 @@ TEST_P(StandinPace, SendsAtTheRequestedRate) {
               records * generator.record_bytes());
     const double elapsed = timer.elapsed() / 1000.0;
     EXPECT_GT(elapsed, seconds * 0.9);
-    EXPECT_LT(elapsed, seconds * 1.5);
+    EXPECT_LT(elapsed, seconds * 1.5 + LATE_ALLOWANCE_S);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, StandinPace,
