@@ -308,8 +308,8 @@ void Oscilloscope::save_to_file() {
         const QString path = canvas->data.save_current_data_to_file();
         label_save_data->setText(QStringLiteral("Сохранено в: ") + path);
     } catch (const ExportError& error) {
-        const QString reason = QString::fromStdString(error.what());
-        qCCritical(logger()).noquote() << "Scope data export failed:" << reason;
-        label_save_data->setText(QStringLiteral("Ошибка сохранения: ") + reason);
+        // The export has logged its error line already.
+        label_save_data->setText(QStringLiteral("Ошибка сохранения: ") +
+                                 QString::fromStdString(error.what()));
     }
 }

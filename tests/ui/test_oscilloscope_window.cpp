@@ -183,9 +183,9 @@ TEST_F(OscilloscopeWindowTest, ExportReportsWhereItWroteOrWhyItFailed) {
     blocker.close();
     LogCapture log;
     QTest::mouseClick(window.button_save_data, Qt::LeftButton);
-    EXPECT_TRUE(window.label_save_data->text().startsWith("Ошибка сохранения: "))
-        << window.label_save_data->text().toStdString();
-    EXPECT_EQ(log.count_containing("Scope data export failed:"), 1);
+    const QString failure = window.label_save_data->text();
+    EXPECT_TRUE(failure.startsWith("Ошибка сохранения: Export failed:")) << failure.toStdString();
+    EXPECT_EQ(log.error_lines(), QStringList{failure.mid(QString("Ошибка сохранения: ").size())});
 
     ASSERT_TRUE(QDir::setCurrent(previous));
 }
