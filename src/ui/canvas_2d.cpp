@@ -15,6 +15,7 @@
 #include "plot_data.h"
 #include "plot_trace.h"
 #include "ruler_2d.h"
+#include "ruler_style.h"
 
 namespace {
 
@@ -79,15 +80,9 @@ Canvas2D::Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, Plot2D* data,
         plots_time[i] = canvas_time->trace(time, whole(i, multiply_coef[i]));
     }
 
-    TraceStyle line;
-    line.color = QColor(Qt::red);
-    line.line_width = 2;
-    TraceStyle marker;
-    marker.marker = MarkerShape::Circle;
-    marker.marker_size = 5;
-    marker.marker_edge_color = QColor(Qt::red);
-    ruler = std::make_unique<Ruler2D>(canvas, false, line, marker);
-    ruler_time = std::make_unique<Ruler2D>(canvas_time, false, line, marker);
+    ruler = std::make_unique<Ruler2D>(canvas, false, RulerStyle::line(), RulerStyle::marker());
+    ruler_time =
+        std::make_unique<Ruler2D>(canvas_time, false, RulerStyle::line(), RulerStyle::marker());
 
     canvas_time->repaint_now();
     canvas->repaint_now();

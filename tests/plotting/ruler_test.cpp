@@ -7,6 +7,7 @@
 #include "plot_test_helpers.h"
 #include "plot_text_box.h"
 #include "ruler_2d.h"
+#include "ruler_style.h"
 
 namespace {
 // A shown plot with data coordinates 0 to 10 on both axes and an active Ruler2D made as the
@@ -20,14 +21,8 @@ struct RulerFixture {
         if (!canvas) return;
         toolbar = std::make_unique<NavigationToolbar>(canvas.get());
         canvas->set_view(PlotView{0, 10, 0, 10});
-        TraceStyle line;
-        line.color = QColor(Qt::red);
-        line.line_width = 2;
-        TraceStyle marker;
-        marker.marker = MarkerShape::Circle;
-        marker.marker_size = 5;
-        marker.marker_edge_color = QColor(Qt::red);
-        ruler = std::make_unique<Ruler2D>(canvas.get(), true, line, marker);
+        ruler =
+            std::make_unique<Ruler2D>(canvas.get(), true, RulerStyle::line(), RulerStyle::marker());
     }
 
     QWidget* w() const { return canvas.get(); }
