@@ -5,12 +5,13 @@
 # /proc; at the end the window exports the scope frame and the capture, and
 # scripts/soak_report.py checks the exports and writes report.md and soak.png.
 #   bash scripts/soak.sh [minutes, default 10] [output folder, default soak-<date>]
-# SAMPLE_SECONDS (default 5) sets the sampling period.
+# SAMPLE_SECONDS (default 2) sets the sampling period; a few samples must fall in the short
+# stretch of each capture cycle where memory peaks.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 MINUTES="${1:-10}"
 OUT="$(realpath -m "${2:-$ROOT/soak-$(date +%Y%m%d-%H%M%S)}")"
-SAMPLE_SECONDS="${SAMPLE_SECONDS:-5}"
+SAMPLE_SECONDS="${SAMPLE_SECONDS:-2}"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 "$ROOT/scripts/install_deps.sh"
@@ -56,7 +57,7 @@ driver=$!
 pids+=("$driver")
 
 ticks="$(getconf CLK_TCK)"
-echo "elapsed_s,rss_kb,cpu_s" >"$OUT/samples.csv"
+echo "elapsed_s,epoch_s,rss_kb,cpu_s" >"$OUT/samples.csv"
 start="$(date +%s.%N)"
 while kill -0 "$driver" 2>/dev/null; do
     rss="$(awk '/^VmRSS:/ {print $2}' "/proc/$driver/status" 2>/dev/null || true)"
@@ -66,7 +67,7 @@ while kill -0 "$driver" 2>/dev/null; do
     now="$(date +%s.%N)"
     [ -n "$rss" ] && [ -n "$cpu" ] &&
         awk -v a="$now" -v b="$start" -v r="$rss" -v c="$cpu" \
-            'BEGIN {printf "%.1f,%s,%s\n", a - b, r, c}' >>"$OUT/samples.csv"
+            'BEGIN {printf "%.1f,%.3f,%s,%s\n", a - b, a, r, c}' >>"$OUT/samples.csv"
     sleep "$SAMPLE_SECONDS"
 done
 status=0

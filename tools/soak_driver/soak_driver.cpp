@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -57,6 +59,7 @@ bool SoakDriver::start() {
     _window.button_connect->click();
     if (!_window.client) return false;
     _clock.start();
+    _clock_start_epoch_ms = QDateTime::currentMSecsSinceEpoch();
     _timer.start(OBSERVE_INTERVAL_MS);
     return true;
 }
@@ -72,11 +75,11 @@ void SoakDriver::_step() {
     }
 
     // The capture cycle: start on the trajectory tab, pause, resume, stop and look at the scope.
-    // The capture cycle: start on the trajectory tab, pause, resume, stop and look at the scope.
     // A cycle counts when the capture followed every button.
     const bool active = _window.canvas->data.plot_2d.active;
     switch (second % CAPTURE_CYCLE_S) {
         case 0:
+            _cycle_bounds.append(_clock.elapsed() / 1000.0);
             // The trajectory tab: whichever is not the scope tab.
             _window.tab_widget->setCurrentIndex(
                 _window.tab_widget->indexOf(_window.tab_scope) == 0 ? 1 : 0);
@@ -136,6 +139,7 @@ void SoakDriver::_observe_frame() {
 
 void SoakDriver::_finish() {
     _timer.stop();
+    _cycle_bounds.append(_clock.elapsed() / 1000.0);
     if (_window.button_stop_2d->isEnabled()) _window.button_stop_2d->click();
     _window.button_save_data->click();
     ++_scope_exports;
@@ -161,7 +165,12 @@ void SoakDriver::_finish() {
         }
     }
 
+    QJsonArray cycle_bounds;
+    for (double bound : _cycle_bounds) cycle_bounds.append(bound);
     QJsonObject report{{"seconds", _seconds},
+                       {"clock_start_epoch_s", _clock_start_epoch_ms / 1000.0},
+                       {"capture_cycle_s", CAPTURE_CYCLE_S},
+                       {"cycle_bounds_s", cycle_bounds},
                        {"blocks_taken", _blocks_taken},
                        {"records_parsed", records},
                        {"frames_observed", _frames_observed},

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include "series.h"
 
@@ -12,7 +13,8 @@ class Oscilloscope;
 // Drives the real window for a soak run, through its own controls: binds all channels, connects
 // to the streamer, cycles a trajectory capture through start, pause, start and stop while
 // switching between the tabs, exports the scope frame every minute, and at the end exports both
-// and writes what it counted to a JSON file.
+// and writes what it counted to a JSON file, with the times at which each capture cycle began
+// (and the run ended), so that memory can be compared at like points of the cycle.
 //
 // It watches the stream from outside the data path: every block the window takes flips the
 // new-data indicator, and every frame the window publishes must carry time stamps that count up
@@ -41,7 +43,10 @@ private:
     const QString _report_path;
     QTimer _timer;
     QElapsedTimer _clock;
+    qint64 _clock_start_epoch_ms = 0;
     int _last_second = -1;
+    // Seconds on _clock at which each capture cycle began, then the end of the run.
+    QVector<double> _cycle_bounds;
 
     long long _blocks_taken = 0;
     long long _frames_observed = 0;
