@@ -44,6 +44,11 @@ TEST_P(SortedReduction, LooksLikeAllItsPoints) {
         EXPECT_LE(points, size_t(2 * W)) << ay;
         // Edge pixels may shift by one (an isolated spike is the worst case); the shape may not.
         EXPECT_LT(differing_share(stroke(reduced), expected), 0.1) << ay;
+        // The same bars filled as outlines, as solid dense traces are drawn: closer still.
+        std::vector<StrokeOutline> outlines;
+        for (const auto& line : reduced)
+            outlines.push_back(StrokeOutline::of_bars(line, STROKE_PEN.widthF() / 2));
+        EXPECT_LT(differing_share(paint(outlines), expected), 0.05) << ay;
     }
 }
 
