@@ -84,8 +84,8 @@ void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector
 
 BENCHMARK_CAPTURE(render, 8x10000, scope_series, Target::Widget)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(5);
+    ->Iterations(20)
+    ->Repetitions(9);
 BENCHMARK_CAPTURE(render, 8x2200000_time, capture_time_series, Target::Widget)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -100,8 +100,8 @@ BENCHMARK_CAPTURE(render, 8x2200000_xy_pixmap, capture_path, Target::Pixmap)
     ->Repetitions(5);
 BENCHMARK_CAPTURE(render, 8x10000_pixmap, scope_series, Target::Pixmap)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(5);
+    ->Iterations(20)
+    ->Repetitions(9);
 BENCHMARK_CAPTURE(render, 8x2200000_time_pixmap, capture_time_series, Target::Pixmap)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
