@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "plot_canvas.h"
+#include "gui_benchmark_main.h"
 
 namespace {
 constexpr int TRACES = 8;
@@ -108,10 +109,5 @@ BENCHMARK_CAPTURE(render, 8x2200000_time_pixmap, capture_time_series, Target::Pi
     ->Repetitions(5);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_gui_benchmarks(argc, argv);
 }
