@@ -80,7 +80,8 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
         end = std::min(size, end + 1);
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
         const bool dense = end - begin > POINTS_PER_COLUMN_TO_REDUCE * columns;
-        if (dense && _trace->line_style() == LineStyle::Solid) {
+        // A pen of width 0 is Qt's one-pixel cosmetic pen, which has no outline to fill.
+        if (dense && _trace->line_style() == LineStyle::Solid && pen.widthF() > 0) {
             PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect);
             _fill_outlines(painter, lines);
             return;
