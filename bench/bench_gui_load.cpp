@@ -27,6 +27,7 @@
 #include "scope_canvas.h"
 #include "scope_table.h"
 #include "tree_combo_box.h"
+#include "gui_benchmark_main.h"
 
 namespace {
 
@@ -166,10 +167,5 @@ BENCHMARK(BM_GuiUnderLiveStream)->Arg(5)->Arg(1)->Iterations(1)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_gui_benchmarks(argc, argv);
 }

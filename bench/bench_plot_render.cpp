@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "plot_canvas.h"
+#include "gui_benchmark_main.h"
 
 namespace {
 constexpr int TRACES = 8;
@@ -47,7 +48,14 @@ void capture_path(int k, QVector<double>& x, QVector<double>& y) {
     }
 }
 
-void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector<double>&)) {
+// Draws the data on a 2000 x 1000 widget shown on the offscreen screen. A widget pass is what
+// the user gets: the plot draws into its own paint buffers, reused from pass to pass (as
+// matplotlib's canvas reuses its renderer), and the window's backing store takes them on. A
+// pixmap pass draws into a new image each time, as saving a picture does.
+enum class Target { Widget, Pixmap };
+
+void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector<double>&),
+            Target target) {
     PlotCanvas canvas(20, 10, 100);
     canvas.resize(2000, 1000);
     canvas.set_grid(Qt::gray, LineStyle::Dashed, 0.5);
@@ -57,33 +65,49 @@ void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector
         canvas.trace(std::move(x), std::move(y));
     }
     canvas.rescale();
+    if (target == Target::Widget) {
+        canvas.show();
+        canvas.repaint_now();
+        QCoreApplication::processEvents();
+    }
     for (auto _ : state) {
-        const QPixmap pixmap = canvas.render_pixmap();
-        benchmark::DoNotOptimize(pixmap.cacheKey());
+        if (target == Target::Widget) {
+            canvas.repaint_now();
+            QCoreApplication::processEvents();
+        } else {
+            const QPixmap pixmap = canvas.render_pixmap();
+            benchmark::DoNotOptimize(pixmap.cacheKey());
+        }
     }
     state.counters["points"] = double(canvas.traces().front()->size()) * TRACES;
 }
-
-void BM_render_8x10000(benchmark::State& state) {
-    render(state, scope_series);
-}
-void BM_render_8x2200000_time(benchmark::State& state) {
-    render(state, capture_time_series);
-}
-void BM_render_8x2200000_xy(benchmark::State& state) {
-    render(state, capture_path);
-}
 }  // namespace
 
-BENCHMARK(BM_render_8x10000)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
-BENCHMARK(BM_render_8x2200000_time)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_render_8x2200000_xy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK_CAPTURE(render, 8x10000, scope_series, Target::Widget)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(9);
+BENCHMARK_CAPTURE(render, 8x2200000_time, capture_time_series, Target::Widget)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(render, 8x2200000_xy, capture_path, Target::Widget)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(render, 8x2200000_xy_pixmap, capture_path, Target::Pixmap)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(render, 8x10000_pixmap, scope_series, Target::Pixmap)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(9);
+BENCHMARK_CAPTURE(render, 8x2200000_time_pixmap, capture_time_series, Target::Pixmap)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_gui_benchmarks(argc, argv);
 }

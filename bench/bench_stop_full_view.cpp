@@ -18,6 +18,7 @@
 #include "plot_data.h"
 #include "plot_trace.h"
 #include "scope_canvas.h"
+#include "gui_benchmark_main.h"
 
 namespace {
 
@@ -97,11 +98,5 @@ BENCHMARK(BM_StopFullView)->Unit(benchmark::kMillisecond)->Iterations(1)->Repeti
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    window_holder.reset();
-    return 0;
+    return run_gui_benchmarks(argc, argv, [] { window_holder.reset(); });
 }

@@ -4,7 +4,7 @@
 Renders 8 traces of 10000 points and 8 traces of 2.2 million points (as time series and as
 X-Y paths), timing full renderings with canvas.draw(), and prints the median of each case.
 Given the path of the bench_plot_render program (--cpp PATH), it runs that too, in the same
-run, and prints the ratios matplotlib / ours.
+run, and prints the ratios matplotlib / ours, for our widget repaint and our pixmap rendering.
 
 Run with /usr/bin/python3 (numpy and matplotlib from Debian).
 """
@@ -71,7 +71,8 @@ def render_median_ms(make, repeats):
 
 
 def cpp_medians_ms(program, cases):
-    pattern = "|".join(f"BM_render_{name}/" for name in cases)
+    """Medians of bench_plot_render per case: {name: {"widget": ms, "pixmap": ms}}."""
+    pattern = "|".join(f"render/{name}(_pixmap)?/" for name in cases)
     out = subprocess.run(
         [program, "--benchmark_format=json", "--benchmark_report_aggregates_only=true",
          f"--benchmark_filter={pattern}"],
@@ -79,8 +80,11 @@ def cpp_medians_ms(program, cases):
     medians = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
-            name = b["run_name"].split("/")[0].replace("BM_render_", "")
-            medians[name] = b["real_time"]
+            name = b["run_name"].split("/")[1]
+            target = "widget"
+            if name.endswith("_pixmap"):
+                name, target = name[: -len("_pixmap")], "pixmap"
+            medians.setdefault(name, {})[target] = b["real_time"]
     return medians
 
 
@@ -95,8 +99,8 @@ def main():
         make, repeats = CASES[name]
         mpl = render_median_ms(make, repeats)
         line = f"{name}: matplotlib median {mpl:.1f} ms"
-        if name in ours:
-            line += f", ours median {ours[name]:.1f} ms, ratio {mpl / ours[name]:.1f}x"
+        for target, ms in sorted(ours.get(name, {}).items(), reverse=True):
+            line += f"; ours ({target}) median {ms:.1f} ms, ratio {mpl / ms:.1f}x"
         print(line, flush=True)
 
 

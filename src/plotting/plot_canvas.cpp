@@ -85,7 +85,12 @@ PlotCanvas::PlotCanvas(double width, double height, double dpi, QWidget* parent)
         connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
                 [this](const QCPRange&) { _data_changed = true; });
     }
-    _plot->addLayer(OVERLAY_LAYER, _plot->layer(QStringLiteral("legend")), QCustomPlot::limAbove);
+    // Everything but the overlay shares one paint buffer; the overlay (rulers, their texts) has
+    // the only other, so that it repaints alone. QCustomPlot's own overlay layer holds nothing
+    // here and would cost a buffer to clear and compose on every repaint.
+    QCPLayer* unused_overlay = _plot->layer(QStringLiteral("overlay"));
+    unused_overlay->setMode(QCPLayer::lmLogical);
+    _plot->addLayer(OVERLAY_LAYER, unused_overlay, QCustomPlot::limAbove);
     _overlay_layer = _plot->layer(OVERLAY_LAYER);
     _overlay_layer->setMode(QCPLayer::lmBuffered);
     _plot->setCurrentLayer(QStringLiteral("main"));

@@ -1,11 +1,93 @@
 #include "polyline_builder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
 bool missing(double x, double y) {
     return !std::isfinite(x) || !std::isfinite(y);
+}
+
+// The end of the run of points from i on that fall in the pixel column of point i. x is
+// sorted, so the run is found without visiting every point: first where the previous column's
+// length predicts it (sampling is mostly even), then by galloping and bisecting.
+template <class Column>
+int column_end(int i, int end, int expected_length, const Column& column_of) {
+    const double c = column_of(i);
+    int inside = i;
+    int outside = end;
+    if (expected_length > 1 && i + expected_length < end) {
+        const int probe = i + expected_length;
+        if (column_of(probe) == c) {
+            inside = probe;
+        } else {
+            outside = probe;
+            if (column_of(probe - 1) == c) return probe;
+        }
+    }
+    for (long long step = 1; inside + step < outside; step *= 2) {
+        const int probe = int(inside + step);
+        if (column_of(probe) != c) {
+            outside = probe;
+            break;
+        }
+        inside = probe;
+    }
+    while (outside - inside > 1) {
+        const int mid = inside + (outside - inside) / 2;
+        (column_of(mid) == c ? inside : outside) = mid;
+    }
+    return outside;
+}
+
+struct Extremes {
+    double min = 0;
+    double max = 0;
+    bool min_first = true;     // the minimum is reached no later than the maximum
+    bool has_missing = false;  // a value is NaN or infinite: the caller goes point by point
+};
+
+// Lowest and highest of y[begin, end), in two pairs of vector lanes.
+Extremes extremes(const double* y, int begin, int end) {
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair first = {y[begin], y[begin]};
+    Pair lo0 = first, lo1 = first, hi0 = first, hi1 = first, check0 = {}, check1 = {};
+    // v - v is 0 for a number and NaN for a NaN or an infinity, which the sums then keep.
+    int k = begin;
+    for (; k + 4 <= end; k += 4) {
+        Pair v0, v1;
+        std::memcpy(&v0, y + k, sizeof v0);
+        std::memcpy(&v1, y + k + 2, sizeof v1);
+        lo0 = v0 < lo0 ? v0 : lo0;
+        lo1 = v1 < lo1 ? v1 : lo1;
+        hi0 = v0 > hi0 ? v0 : hi0;
+        hi1 = v1 > hi1 ? v1 : hi1;
+        check0 += v0 - v0;
+        check1 += v1 - v1;
+    }
+    double lo = std::min({lo0[0], lo0[1], lo1[0], lo1[1]});
+    double hi = std::max({hi0[0], hi0[1], hi1[0], hi1[1]});
+    double check = check0[0] + check0[1] + check1[0] + check1[1];
+    for (; k < end; ++k) {
+        lo = y[k] < lo ? y[k] : lo;
+        hi = y[k] > hi ? y[k] : hi;
+        check += y[k] - y[k];
+    }
+    Extremes e;
+    e.has_missing = !std::isfinite(check);
+    if (e.has_missing) return e;
+    e.min = lo;
+    e.max = hi;
+    for (k = begin; k < end; ++k) {
+        if (y[k] == e.min) break;
+        if (y[k] == e.max) {
+            e.min_first = false;
+            break;
+        }
+    }
+    return e;
 }
 }  // namespace
 
@@ -13,11 +95,12 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
                              double bx, double ay, double by, const Sink& sink) {
     QVector<QPointF> line;
     line.reserve(std::min(end - begin, 1 << 16));
-    // The current pixel column: its first, last, lowest and highest points.
+    // The current pixel column: its first, lowest and highest points, and which of the two
+    // extremes the series reaches first.
     double column = std::numeric_limits<double>::quiet_NaN();
     int count = 0;
-    QPointF first, last, low, high;
-    int low_index = 0, high_index = 0;
+    QPointF first, low, high;
+    bool low_first = true;
 
     const auto flush_column = [&]() {
         if (count == 0) return;
@@ -29,7 +112,6 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
         // A dense column is drawn as a bar from its lowest to its highest point, in the order
         // the series reaches them, at the column's centre; its first and last points lie on it.
         const double mid = column + 0.5;
-        const bool low_first = low_index <= high_index;
         line.append(QPointF(mid, (low_first ? low : high).y()));
         line.append(QPointF(mid, (low_first ? high : low).y()));
         count = 0;
@@ -39,32 +121,52 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
         if (line.size() > 1) sink(line);
         line.clear();
     };
-
-    for (int i = begin; i < end; ++i) {
-        if (missing(x[i], y[i])) {
+    const auto add_point = [&](int i) {
+        if (!std::isfinite(y[i])) {
             flush_line();
             column = std::numeric_limits<double>::quiet_NaN();
-            continue;
+            return;
         }
         const QPointF p(ax * x[i] + bx, ay * y[i] + by);
         const double c = std::floor(p.x());
         if (c != column || count == 0) {
             flush_column();
             column = c;
-            first = last = low = high = p;
-            low_index = high_index = i;
+            first = low = high = p;
+            low_first = true;
             count = 1;
-            continue;
+            return;
         }
-        last = p;
         ++count;
         if (p.y() < low.y()) {
             low = p;
-            low_index = i;
+            low_first = false;
         } else if (p.y() > high.y()) {
             high = p;
-            high_index = i;
+            low_first = true;
         }
+    };
+
+    const auto column_of = [&](int i) { return std::floor(ax * x[i] + bx); };
+    int length = 0;
+    for (int i = begin; i < end;) {
+        const int next = column_end(i, end, length, column_of);
+        length = next - i;
+        const Extremes e = next - i > 1 ? extremes(y, i, next) : Extremes{};
+        if (next - i == 1 || e.has_missing) {
+            for (; i < next; ++i) add_point(i);
+            continue;
+        }
+        // Only the lowest and highest values of a dense column are drawn. Screen y grows
+        // downwards when ay < 0: the lowest pixel is then the largest value.
+        flush_column();
+        column = column_of(i);
+        count = next - i;
+        const bool flipped = ay < 0;
+        low = QPointF(column, ay * (flipped ? e.max : e.min) + by);
+        high = QPointF(column, ay * (flipped ? e.min : e.max) + by);
+        low_first = flipped ? !e.min_first : e.min_first;
+        i = next;
     }
     flush_line();
 }

@@ -10,8 +10,9 @@ class PolylineBuilder {
 public:
     using Sink = std::function<void(const QVector<QPointF>&)>;
 
-    // Points of a series with sorted x: a pixel column holding several points is drawn as a
-    // bar between its lowest and highest at the column's centre.
+    // Points of a series whose x values are all present and in non-decreasing order: a pixel
+    // column holding several points is drawn as a bar between its lowest and highest at the
+    // column's centre.
     static void sorted(const double* x, const double* y, int begin, int end, double ax, double bx,
                        double ay, double by, const Sink& sink);
     // Points in any order: a run of points that stays within tolerance pixels of a straight

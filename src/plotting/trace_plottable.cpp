@@ -5,6 +5,7 @@
 
 #include "plot_trace.h"
 #include "polyline_builder.h"
+#include "stroke_outline.h"
 
 namespace {
 // Above this many points per pixel column a sorted series is reduced per column.
@@ -79,6 +80,12 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
         end = std::min(size, end + 1);
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
         const bool dense = end - begin > POINTS_PER_COLUMN_TO_REDUCE * columns;
+        // A pen of width 0 is Qt's one-pixel cosmetic pen, which has no outline to fill.
+        if (dense && _trace->line_style() == LineStyle::Solid && pen.widthF() > 0) {
+            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect);
+            _fill_outlines(painter, lines);
+            return;
+        }
         if (dense)
             PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect);
         else
@@ -100,6 +107,24 @@ void TracePlottable::_stroke(QCPPainter* painter, const std::vector<QVector<QPoi
         for (int i = 0; i + 1 < line.size(); ++i) pieces[i] = QLineF(line[i], line[i + 1]);
         painter->drawLines(pieces.constData(), pieces.size());
     }
+}
+
+void TracePlottable::_fill_outlines(QCPPainter* painter,
+                                    const std::vector<QVector<QPointF>>& lines) {
+    // A dense line is as many bars as there are pixel columns, each overlapping its
+    // neighbours: filling their union paints every pixel once.
+    const QPen pen = painter->pen();
+    QVector<QLineF> joins;
+    for (const auto& line : lines) {
+        const StrokeOutline outline = StrokeOutline::of_bars(line, pen.widthF() / 2);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pen.color());
+        for (const QPolygonF& fill : outline.fills) painter->drawPolygon(fill);
+        joins += outline.joins;
+    }
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawLines(joins);
 }
 
 void TracePlottable::_draw_markers(QCPPainter* painter) {

@@ -27,6 +27,7 @@ protected:
 private:
     void _draw_lines(QCPPainter* painter);
     void _stroke(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines);
+    void _fill_outlines(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines);
     void _draw_markers(QCPPainter* painter);
 
     const PlotTrace* _trace;

@@ -28,16 +28,28 @@ TEST_P(SortedReduction, LooksLikeAllItsPoints) {
         x.push_back(5 + i * (W - 10.0) / SAMPLES);
         y.push_back(GetParam().value(i, rng));
     }
-    std::vector<QVector<QPointF>> reduced;
-    size_t points = 0;
-    PolylineBuilder::sorted(x.data(), y.data(), 0, SAMPLES, 1, 0, 1, 0,
-                            [&](const QVector<QPointF>& line) {
-                                reduced.push_back(line);
-                                points += line.size();
-                            });
-    EXPECT_LE(points, size_t(2 * W));
-    // Edge pixels may shift by one (an isolated spike is the worst case); the shape may not.
-    EXPECT_LT(differing_share(stroke(reduced), stroke(all_points(x, y))), 0.1);
+    const QImage expected = stroke(all_points(x, y));
+    // Values upwards as on a plot (pixel y = H - value) and as pixels.
+    for (const double ay : {-1.0, 1.0}) {
+        std::vector<double> values = y;
+        if (ay < 0)
+            for (double& v : values) v = H - v;
+        std::vector<QVector<QPointF>> reduced;
+        size_t points = 0;
+        PolylineBuilder::sorted(x.data(), values.data(), 0, SAMPLES, 1, 0, ay, ay < 0 ? H : 0,
+                                [&](const QVector<QPointF>& line) {
+                                    reduced.push_back(line);
+                                    points += line.size();
+                                });
+        EXPECT_LE(points, size_t(2 * W)) << ay;
+        // Edge pixels may shift by one (an isolated spike is the worst case); the shape may not.
+        EXPECT_LT(differing_share(stroke(reduced), expected), 0.1) << ay;
+        // The same bars filled as outlines, as solid dense traces are drawn: closer still.
+        std::vector<StrokeOutline> outlines;
+        for (const auto& line : reduced)
+            outlines.push_back(StrokeOutline::of_bars(line, STROKE_PEN.widthF() / 2));
+        EXPECT_LT(differing_share(paint(outlines), expected), 0.05) << ay;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, SortedReduction,
@@ -90,5 +102,42 @@ TEST(PolylineBuilder, MissingValueBreaksTheLineAndLonePointsAreNotLines) {
         ASSERT_EQ(lines.size(), 2u) << sorted;
         EXPECT_EQ(lines[0], (QVector<QPointF>{{0, 0}, {10, 10}}));
         EXPECT_EQ(lines[1], (QVector<QPointF>{{30, 30}, {40, 40}}));
+    }
+}
+
+TEST(PolylineBuilder, MissingValueInsideADenseColumnBreaksTheLine) {
+    // Ten points in pixel column 0 and four in column 1; a NaN or an infinity at index 5.
+    std::vector<double> x, y;
+    for (int i = 0; i < 14; ++i) {
+        x.push_back(i < 10 ? i * 0.1 : 1 + (i - 10) * 0.2);
+        y.push_back(i);
+    }
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity()}) {
+        y[5] = bad;
+        std::vector<QVector<QPointF>> lines;
+        PolylineBuilder::sorted(x.data(), y.data(), 0, 14, 1, 0, 1, 0,
+                                [&](const QVector<QPointF>& line) { lines.push_back(line); });
+        ASSERT_EQ(lines.size(), 2u) << bad;
+        EXPECT_EQ(lines[0], (QVector<QPointF>{{0.5, 0}, {0.5, 4}}));
+        EXPECT_EQ(lines[1], (QVector<QPointF>{{0.5, 6}, {0.5, 9}, {1.5, 10}, {1.5, 13}}));
+    }
+}
+
+TEST(PolylineBuilder, DenseColumnBarRunsFromTheExtremeReachedFirst) {
+    // One pixel column: the series rises to 9, then falls to 1; the next column holds 4 alone.
+    const std::vector<double> x = {0.1, 0.4, 0.7, 1.2};
+    const std::vector<double> y = {5, 9, 1, 4};
+    struct Case {
+        double ay;
+        QVector<QPointF> expected;
+    };
+    for (const Case& c : {Case{1, {{0.5, 9}, {0.5, 1}, {1.2, 4}}},
+                          Case{-1, {{0.5, -9}, {0.5, -1}, {1.2, -4}}}}) {
+        std::vector<QVector<QPointF>> lines;
+        PolylineBuilder::sorted(x.data(), y.data(), 0, 4, 1, 0, c.ay, 0,
+                                [&](const QVector<QPointF>& line) { lines.push_back(line); });
+        ASSERT_EQ(lines.size(), 1u) << c.ay;
+        EXPECT_EQ(lines[0], c.expected) << c.ay;
     }
 }

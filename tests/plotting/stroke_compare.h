@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "stroke_outline.h"
+
 // Pictures of lines drawn as the plot draws them (antialiased, 2 pixels wide), to compare a
 // reduced drawing with the drawing of every point.
 inline constexpr int W = 400;
@@ -25,6 +27,21 @@ inline QImage stroke(const std::vector<QVector<QPointF>>& lines) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(STROKE_PEN);
     for (const auto& line : lines) painter.drawPolyline(line.constData(), line.size());
+    return image;
+}
+
+// Outlines painted as the plot paints them: filled, and their joins stroked.
+inline QImage paint(const std::vector<StrokeOutline>& outlines) {
+    QImage image = blank_image();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto& outline : outlines) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(STROKE_PEN.color());
+        for (const QPolygonF& fill : outline.fills) painter.drawPolygon(fill);
+        painter.setPen(STROKE_PEN);
+        painter.drawLines(outline.joins);
+    }
     return image;
 }
 

@@ -1,0 +1,107 @@
+#include "stroke_outline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double SEAM_PIXELS = 32;
+
+// Consecutive points of the line at one x: a bar from lo to hi, entered at first and left at
+// last.
+struct Bar {
+    double x, lo, hi, first, last;
+};
+
+std::vector<Bar> bars_of(const QVector<QPointF>& line) {
+    std::vector<Bar> bars;
+    for (const QPointF& p : line) {
+        if (!bars.empty() && bars.back().x == p.x()) {
+            Bar& b = bars.back();
+            b.lo = std::min(b.lo, p.y());
+            b.hi = std::max(b.hi, p.y());
+            b.last = p.y();
+        } else {
+            bars.push_back({p.x(), p.y(), p.y(), p.y(), p.y()});
+        }
+    }
+    return bars;
+}
+
+// Whether the rectangles painted around two neighbouring bars overlap.
+bool touch(const Bar& a, const Bar& b, double h) {
+    return b.x - a.x <= 2 * h && b.lo - h <= a.hi + h && a.lo - h <= b.hi + h;
+}
+
+// Appends (x0, y) and (x1, y) to one side of an outline, or stretches its last level.
+void extend(QPolygonF& side, double x0, double x1, double y) {
+    if (!side.isEmpty() && side.last().y() == y) {
+        side.last().setX(x1);
+        return;
+    }
+    side << QPointF(x0, y) << QPointF(x1, y);
+}
+
+// The outline of the union of the rectangles of count bars: between consecutive rectangle
+// edges the covering bars are a contiguous range, whose extremes give the union's top and
+// bottom there. The outline is cut into pieces at every SEAM_PIXELS-th pixel boundary: the
+// rasteriser slows down sharply on outlines of thousands of corners, and a cut on a pixel
+// boundary leaves no trace in the picture.
+void add_outline(const Bar* bars, int count, double h, std::vector<QPolygonF>& fills) {
+    std::vector<double> lefts(count), rights(count);
+    for (int i = 0; i < count; ++i) {
+        lefts[i] = bars[i].x - h;
+        rights[i] = bars[i].x + h;
+    }
+    std::vector<double> edges(2 * size_t(count));
+    std::merge(lefts.begin(), lefts.end(), rights.begin(), rights.end(), edges.begin());
+
+    QPolygonF top, bottom;
+    const auto close = [&]() {
+        if (top.isEmpty()) return;
+        std::reverse(bottom.begin(), bottom.end());
+        fills.push_back(top + bottom);
+        top.clear();
+        bottom.clear();
+    };
+    int first = 0, last = -1;
+    double seam = (std::floor(edges.front() / SEAM_PIXELS) + 1) * SEAM_PIXELS;
+    for (size_t k = 0; k + 1 < edges.size(); ++k) {
+        double x0 = edges[k];
+        const double x1 = edges[k + 1];
+        if (!(x1 > x0)) continue;
+        const double mid = (x0 + x1) / 2;
+        while (last + 1 < count && lefts[last + 1] <= mid) ++last;
+        while (first < count && rights[first] < mid) ++first;
+        if (first > last) continue;
+        double lo = bars[first].lo, hi = bars[first].hi;
+        for (int i = first + 1; i <= last; ++i) {
+            lo = std::min(lo, bars[i].lo);
+            hi = std::max(hi, bars[i].hi);
+        }
+        for (; seam < x1; seam += SEAM_PIXELS) {
+            if (seam <= x0) continue;
+            extend(top, x0, seam, lo - h);
+            extend(bottom, x0, seam, hi + h);
+            close();
+            x0 = seam;
+        }
+        extend(top, x0, x1, lo - h);
+        extend(bottom, x0, x1, hi + h);
+    }
+    close();
+}
+}  // namespace
+
+StrokeOutline StrokeOutline::of_bars(const QVector<QPointF>& line, double half_width) {
+    StrokeOutline result;
+    const std::vector<Bar> bars = bars_of(line);
+    size_t run = 0;
+    for (size_t i = 1; i <= bars.size(); ++i) {
+        if (i < bars.size() && touch(bars[i - 1], bars[i], half_width)) continue;
+        add_outline(bars.data() + run, int(i - run), half_width, result.fills);
+        if (i < bars.size())
+            result.joins.append(QLineF(bars[i - 1].x, bars[i - 1].last, bars[i].x, bars[i].first));
+        run = i;
+    }
+    return result;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLineF>
+#include <QPolygonF>
+#include <QVector>
+#include <vector>
+
+// What a solid, square-capped pen of the given half width paints along a dense trace reduced
+// to vertical bars about a pixel column apart (as PolylineBuilder::sorted gives them), as the
+// union of the bars' rectangles: one filled outline for each run of bars that touch their
+// neighbours, and the joining segments, to be stroked, where neighbours do not touch.
+// Filling each pixel once instead of stroking thousands of overlapping segments is what makes
+// long captures quick to draw.
+struct StrokeOutline {
+    std::vector<QPolygonF> fills;
+    QVector<QLineF> joins;
+
+    static StrokeOutline of_bars(const QVector<QPointF>& line, double half_width);
+};

@@ -1,0 +1,50 @@
+#include "stroke_outline.h"
+
+#include <gtest/gtest.h>
+
+#include "stroke_compare.h"
+
+TEST(StrokeOutline, TouchingBarsFillOneOutlineAndApartBarsAreJoined) {
+    struct Case {
+        const char* name;
+        QVector<QPointF> line;
+        std::vector<QPolygonF> fills;
+        QVector<QLineF> joins;
+    };
+    const Case cases[] = {
+        {"touching",
+         {{10.5, 0}, {10.5, 10}, {11.5, 9}, {11.5, 20}},
+         {QPolygonF({{9.5, -1}, {11.5, -1}, {11.5, 8}, {12.5, 8}, {12.5, 21}, {10.5, 21},
+                     {10.5, 11}, {9.5, 11}})},
+         {}},
+        {"apart in y",
+         {{10.5, 0}, {10.5, 10}, {11.5, 50}, {11.5, 60}},
+         {QPolygonF({{9.5, -1}, {11.5, -1}, {11.5, 11}, {9.5, 11}}),
+          QPolygonF({{10.5, 49}, {12.5, 49}, {12.5, 61}, {10.5, 61}})},
+         {QLineF(10.5, 10, 11.5, 50)}},
+        {"apart in x",
+         {{10.5, 3}, {14.5, 3}},
+         {QPolygonF({{9.5, 2}, {11.5, 2}, {11.5, 4}, {9.5, 4}}),
+          QPolygonF({{13.5, 2}, {15.5, 2}, {15.5, 4}, {13.5, 4}})},
+         {QLineF(10.5, 3, 14.5, 3)}},
+    };
+    for (const Case& c : cases) {
+        const StrokeOutline outline = StrokeOutline::of_bars(c.line, 1);
+        EXPECT_EQ(outline.fills, c.fills) << c.name;
+        EXPECT_EQ(outline.joins, c.joins) << c.name;
+    }
+}
+
+TEST(StrokeOutline, LongBandIsCutWithoutATraceInThePicture) {
+    // A band across the whole picture, one bar per pixel column at odd places.
+    QVector<QPointF> line;
+    for (int c = 0; c < W; ++c) {
+        line << QPointF(c + 0.37, 100.3 + (c % 3)) << QPointF(c + 0.37, 110.6 - (c % 2));
+    }
+    const StrokeOutline outline = StrokeOutline::of_bars(line, 1.2);
+    EXPECT_GT(outline.fills.size(), 1u);
+    EXPECT_TRUE(outline.joins.isEmpty());
+    const QImage image = paint({outline});
+    for (int x = 2; x < W - 2; ++x)
+        ASSERT_EQ(image.pixel(x, 105), STROKE_PEN.color().rgba()) << "column " << x;
+}
