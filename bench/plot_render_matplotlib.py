@@ -47,7 +47,7 @@ def capture_path(k):
 
 
 CASES = {
-    "8x10000": (scope_series, 5),
+    "8x10000": (scope_series, 15),
     "8x2200000_time": (capture_time_series, 3),
     "8x2200000_xy": (capture_path, 3),
 }
