@@ -61,8 +61,11 @@ public:
 
 private:
     bool _owns(const QVector<T>& vector) const {
-        // Compared by address first, so a buffer the vector has dropped is never read.
-        return _begin != nullptr && vector.constData() == _begin && vector.isDetached();
+        // Compared by address first, so a buffer the vector has dropped is never read. The
+        // count is read with acquire (QVector::isDetached reads it relaxed): a reader that has
+        // just dropped its copy must be done with the buffer before it is written again.
+        return _begin != nullptr && vector.constData() == _begin &&
+               _data->ref.atomic.loadAcquire() == 1;
     }
 
     QTypedArrayData<T>* _data = nullptr;
