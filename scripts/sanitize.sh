@@ -31,7 +31,11 @@ case "$MODE" in
                  _ZN10QSemaphore10tryAcquireEi _ZN10QSemaphore10tryAcquireEii
                  _ZN10QSemaphore7releaseEi)
         LINK_FLAGS="$FLAGS $ANNOTATIONS $(printf -- '-Wl,--wrap=%s ' "${WRAPPED[@]}")"
-        export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp:second_deadlock_stack=1:history_size=4"
+        # Qt and the C++ library are not built for ThreadSanitizer: the memory they touch through
+        # intercepted calls (memcpy, free, pthread objects) is ordered by their own atomics, which it
+        # cannot see, so those calls are not checked (ignore_noninstrumented_modules). Every access
+        # the project's own code makes is.
+        export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1"
         ;;
     *)
         echo "usage: $0 asan|tsan [ctest arguments]" >&2

@@ -3,12 +3,18 @@
 #include <exception>
 
 #include "logger.h"
+#include "thread_order.h"
 
 ProcessThread::ProcessThread(QObject* parent) : QThread(parent) {}
 
 ProcessThread::~ProcessThread() {
     stop_thread();
+    wait_finished();
+}
+
+void ProcessThread::wait_finished() {
     wait();
+    order_after(this);
 }
 
 void ProcessThread::stop_thread() {
@@ -42,6 +48,7 @@ void ProcessThread::run() {
         task = nullptr;
         emit in_process(false);
     }
+    order_before(this);
 }
 
 // A task that fails is logged and the worker goes on with the next one: one bad block must

@@ -35,6 +35,9 @@ public:
 
     // Ends the run after the task in hand; queued tasks are dropped unrun.
     void stop_thread();
+    // Waits until the run has ended (after stop_thread); everything the worker did is then
+    // visible to the caller.
+    void wait_finished();
 
 signals:
     void in_process(bool busy);

@@ -1,6 +1,5 @@
 #include "canvas_2d.h"
 
-#include <QMetaObject>
 #include <QMutexLocker>
 #include <QStringList>
 #include <sys/mman.h>
@@ -16,6 +15,7 @@
 #include "plot_trace.h"
 #include "ruler_2d.h"
 #include "ruler_style.h"
+#include "thread_order.h"
 
 namespace {
 
@@ -156,21 +156,18 @@ void Canvas2D::update() {
     }
     if (!traces) return;
 
-    QMetaObject::invokeMethod(
-        this,
-        [this, traces, time_range] {
+    queue_call(this, [this, traces, time_range] {
+        if (traces->generation != _generation) return;
+        _put_data(*traces);
+        try {
+            _redraw_trajectory();
+            // Pending events may have brought a full view; the page must not cover it.
             if (traces->generation != _generation) return;
-            _put_data(*traces);
-            try {
-                _redraw_trajectory();
-                // Pending events may have brought a full view; the page must not cover it.
-                if (traces->generation != _generation) return;
-                _redraw_time(time_range);
-            } catch (const std::exception& error) {
-                _log_redraw_failure(error);
-            }
-        },
-        Qt::QueuedConnection);
+            _redraw_time(time_range);
+        } catch (const std::exception& error) {
+            _log_redraw_failure(error);
+        }
+    });
 }
 
 void Canvas2D::update_data() {

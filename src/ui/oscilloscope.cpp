@@ -29,6 +29,7 @@
 #include "scope_canvas.h"
 #include "scope_client.h"
 #include "scope_table.h"
+#include "thread_order.h"
 #include "tree_combo_box.h"
 #include "version.h"
 
@@ -166,13 +167,10 @@ void Oscilloscope::timer_handler() {
 
 void Oscilloscope::update_canvas_task() {
     // Runs on the redraw worker: the tab test and the whole refresh belong to the GUI thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (tab_widget->currentWidget() != tab_scope) return;
-            canvas->update_canvas();
-        },
-        Qt::QueuedConnection);
+    queue_call(this, [this] {
+        if (tab_widget->currentWidget() != tab_scope) return;
+        canvas->update_canvas();
+    });
 }
 
 bool Oscilloscope::check_client_data() {
@@ -263,7 +261,7 @@ void Oscilloscope::shutdown() {
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client})
         if (*worker) (*worker)->stop_thread();
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client})
-        if (*worker) (*worker)->wait();
+        if (*worker) (*worker)->wait_finished();
     client.reset();
 }
 

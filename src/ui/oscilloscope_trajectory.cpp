@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +24,7 @@
 #include "plot_data.h"
 #include "ruler_2d.h"
 #include "scope_canvas.h"
+#include "thread_order.h"
 
 namespace {
 
@@ -197,13 +197,12 @@ void Oscilloscope::update_canvas_2d_task() {
         if (views.data->active) errors = views.data->calc_max_pos_error();
     }
     if (!errors) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, errors] {
-            label_max_error_x->setText(MAX_ERROR_X_TEXT + QString::number(errors->first));
-            label_max_error_y->setText(MAX_ERROR_Y_TEXT + QString::number(errors->second));
-        },
-        Qt::QueuedConnection);
+    queue_call(this, [this, errors] {
+        // The tab may have changed while the errors were worked out: the labels rest then.
+        if (_scope_tab_current) return;
+        label_max_error_x->setText(MAX_ERROR_X_TEXT + QString::number(errors->first));
+        label_max_error_y->setText(MAX_ERROR_Y_TEXT + QString::number(errors->second));
+    });
 }
 
 void Oscilloscope::_check_2d_size() {

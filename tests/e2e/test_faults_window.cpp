@@ -20,6 +20,16 @@
 
 namespace {
 
+// A burst is taken faster than half of real time; an instrumented build runs the parse several
+// times slower, so there it is only checked to be taken whole and in order.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool BURST_CHECKS_SPEED = false;
+constexpr int BURST_TIMEOUT_MS = 30000;
+#else
+constexpr bool BURST_CHECKS_SPEED = true;
+constexpr int BURST_TIMEOUT_MS = 8000;
+#endif
+
 // Counts the blocks the window takes: each one flips the new-data indicator.
 class BlockCounter {
 public:
@@ -86,9 +96,11 @@ TEST(WindowFaults, BurstFasterThanRealTimeIsParsedWholeAndInOrder) {
     ASSERT_NE(window.client, nullptr);
     std::weak_ptr<ScopeClient> client = window.client;
     const int length = blocks * PlotData::SEGMENT_LENGTH;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return published_stamps(window.canvas->data).size() == length; }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published_stamps(window.canvas->data).size() == length; },
+                                BURST_TIMEOUT_MS))
         << taken.count() << " blocks taken";
-    EXPECT_LT(clock.elapsed(), 5000) << "10 s of stream took longer than half of real time";
+    if (BURST_CHECKS_SPEED)
+        EXPECT_LT(clock.elapsed(), 5000) << "10 s of stream took longer than half of real time";
     EXPECT_EQ(taken.count(), blocks);
     EXPECT_TRUE(counts_from(published_stamps(window.canvas->data), 0, length));
 
