@@ -42,6 +42,18 @@ int column_end(int i, int end, int expected_length, const Column& column_of) {
     return outside;
 }
 
+// Hands a finished line to the sink and starts the next in a buffer of its own: clearing a
+// vector the sink has kept a copy of would first copy it, at its whole reserved capacity.
+void hand_over(QVector<QPointF>& line, int capacity, const PolylineBuilder::Sink& sink) {
+    if (line.size() < 2) {
+        line.clear();
+        return;
+    }
+    sink(line);
+    line = QVector<QPointF>();
+    line.reserve(capacity);
+}
+
 struct Extremes {
     double min = 0;
     double max = 0;
@@ -93,8 +105,12 @@ Extremes extremes(const double* y, int begin, int end) {
 
 void PolylineBuilder::sorted(const double* x, const double* y, int begin, int end, double ax,
                              double bx, double ay, double by, const Sink& sink) {
+    if (end <= begin) return;
+    // At most two points a pixel column.
+    const double columns = std::abs(ax * (x[end - 1] - x[begin])) + 2;
+    const int capacity = int(std::min<double>(end - begin, 2 * columns + 2));
     QVector<QPointF> line;
-    line.reserve(std::min(end - begin, 1 << 16));
+    line.reserve(capacity);
     // The current pixel column: its first, lowest and highest points, and which of the two
     // extremes the series reaches first.
     double column = std::numeric_limits<double>::quiet_NaN();
@@ -118,8 +134,7 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
     };
     const auto flush_line = [&]() {
         flush_column();
-        if (line.size() > 1) sink(line);
-        line.clear();
+        hand_over(line, capacity, sink);
     };
     const auto add_point = [&](int i) {
         if (!std::isfinite(y[i])) {
@@ -174,8 +189,9 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
 void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int end, double ax,
                                double bx, double ay, double by, double tolerance,
                                const Sink& sink) {
+    const int capacity = std::min(end - begin, 1 << 16);
     QVector<QPointF> line;
-    line.reserve(std::min(end - begin, 1 << 16));
+    line.reserve(capacity);
     // The run since the last kept point: the points in between lie within the tolerance of
     // the straight line from the kept point along the run's direction, moving forward.
     QPointF kept, previous, direction;
@@ -204,8 +220,7 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
     const auto flush_line = [&]() {
         if (has_previous) line.append(previous);
         has_previous = false;
-        if (line.size() > 1) sink(line);
-        line.clear();
+        hand_over(line, capacity, sink);
     };
 
     for (int i = begin; i < end; ++i) {

@@ -12,8 +12,15 @@ struct Bar {
     double x, lo, hi, first, last;
 };
 
-std::vector<Bar> bars_of(const QVector<QPointF>& line) {
+// Working space kept from call to call on each thread: dense traces are outlined on every
+// repaint, and fresh buffers each time cost more than filling them.
+struct Scratch {
     std::vector<Bar> bars;
+    std::vector<double> lefts, rights, edges;
+};
+
+void bars_of(const QVector<QPointF>& line, std::vector<Bar>& bars) {
+    bars.clear();
     for (const QPointF& p : line) {
         if (!bars.empty() && bars.back().x == p.x()) {
             Bar& b = bars.back();
@@ -24,12 +31,24 @@ std::vector<Bar> bars_of(const QVector<QPointF>& line) {
             bars.push_back({p.x(), p.y(), p.y(), p.y(), p.y()});
         }
     }
-    return bars;
 }
 
 // Whether the rectangles painted around two neighbouring bars overlap.
 bool touch(const Bar& a, const Bar& b, double h) {
     return b.x - a.x <= 2 * h && b.lo - h <= a.hi + h && a.lo - h <= b.hi + h;
+}
+
+// Neighbouring bars whose rectangles overlap in x but not in y: the samples between them cross
+// from one to the other at their common column boundary. Each bar is stretched to the middle of
+// the crossing, which paints it as closely as a join from centre to centre would and keeps the
+// two in one outline.
+void bridge(Bar& a, Bar& b, double h) {
+    if (b.x - a.x > 2 * h || touch(a, b, h)) return;
+    const double middle = (a.last + b.first) / 2;
+    a.lo = std::min(a.lo, middle);
+    a.hi = std::max(a.hi, middle);
+    b.lo = std::min(b.lo, middle);
+    b.hi = std::max(b.hi, middle);
 }
 
 // Appends (x0, y) and (x1, y) to one side of an outline, or stretches its last level.
@@ -46,13 +65,18 @@ void extend(QPolygonF& side, double x0, double x1, double y) {
 // bottom there. The outline is cut into pieces at every SEAM_PIXELS-th pixel boundary: the
 // rasteriser slows down sharply on outlines of thousands of corners, and a cut on a pixel
 // boundary leaves no trace in the picture.
-void add_outline(const Bar* bars, int count, double h, std::vector<QPolygonF>& fills) {
-    std::vector<double> lefts(count), rights(count);
+void add_outline(const Bar* bars, int count, double h, Scratch& scratch,
+                 std::vector<QPolygonF>& fills) {
+    std::vector<double>& lefts = scratch.lefts;
+    std::vector<double>& rights = scratch.rights;
+    std::vector<double>& edges = scratch.edges;
+    lefts.resize(count);
+    rights.resize(count);
     for (int i = 0; i < count; ++i) {
         lefts[i] = bars[i].x - h;
         rights[i] = bars[i].x + h;
     }
-    std::vector<double> edges(2 * size_t(count));
+    edges.resize(2 * size_t(count));
     std::merge(lefts.begin(), lefts.end(), rights.begin(), rights.end(), edges.begin());
 
     QPolygonF top, bottom;
@@ -94,11 +118,14 @@ void add_outline(const Bar* bars, int count, double h, std::vector<QPolygonF>& f
 
 StrokeOutline StrokeOutline::of_bars(const QVector<QPointF>& line, double half_width) {
     StrokeOutline result;
-    const std::vector<Bar> bars = bars_of(line);
+    thread_local Scratch scratch;
+    std::vector<Bar>& bars = scratch.bars;
+    bars_of(line, bars);
+    for (size_t i = 1; i < bars.size(); ++i) bridge(bars[i - 1], bars[i], half_width);
     size_t run = 0;
     for (size_t i = 1; i <= bars.size(); ++i) {
         if (i < bars.size() && touch(bars[i - 1], bars[i], half_width)) continue;
-        add_outline(bars.data() + run, int(i - run), half_width, result.fills);
+        add_outline(bars.data() + run, int(i - run), half_width, scratch, result.fills);
         if (i < bars.size())
             result.joins.append(QLineF(bars[i - 1].x, bars[i - 1].last, bars[i].x, bars[i].first));
         run = i;

@@ -8,7 +8,9 @@
 // What a solid, square-capped pen of the given half width paints along a dense trace reduced
 // to vertical bars about a pixel column apart (as PolylineBuilder::sorted gives them), as the
 // union of the bars' rectangles: one filled outline for each run of bars that touch their
-// neighbours, and the joining segments, to be stroked, where neighbours do not touch.
+// neighbours (neighbouring bars apart only in y are first stretched to meet where the trace
+// crosses between them), and the joining segments, to be stroked, where neighbours are further
+// apart in x than the pen is wide.
 // Filling each pixel once instead of stroking thousands of overlapping segments is what makes
 // long captures quick to draw.
 struct StrokeOutline {

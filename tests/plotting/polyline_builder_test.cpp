@@ -15,13 +15,14 @@ namespace {
 struct DenseSeries {
     const char* name;
     std::function<double(int, QRandomGenerator&)> value;  // pixel y of sample i
+    int samples = 200000;                                  // across the picture
 };
 
 class SortedReduction : public ::testing::TestWithParam<DenseSeries> {};
 }  // namespace
 
 TEST_P(SortedReduction, LooksLikeAllItsPoints) {
-    constexpr int SAMPLES = 200000;
+    const int SAMPLES = GetParam().samples;
     std::vector<double> x, y;
     QRandomGenerator rng(7);
     for (int i = 0; i < SAMPLES; ++i) {
@@ -44,11 +45,13 @@ TEST_P(SortedReduction, LooksLikeAllItsPoints) {
         EXPECT_LE(points, size_t(2 * W)) << ay;
         // Edge pixels may shift by one (an isolated spike is the worst case); the shape may not.
         EXPECT_LT(differing_share(stroke(reduced), expected), 0.1) << ay;
-        // The same bars filled as outlines, as solid dense traces are drawn: closer still.
+        // The same bars filled as outlines, as solid dense traces are drawn: closer still (bars
+        // apart in y joined centre to centre instead of meeting halfway differ in 4.5% of the
+        // steep series).
         std::vector<StrokeOutline> outlines;
         for (const auto& line : reduced)
             outlines.push_back(StrokeOutline::of_bars(line, STROKE_PEN.widthF() / 2));
-        EXPECT_LT(differing_share(paint(outlines), expected), 0.05) << ay;
+        EXPECT_LT(differing_share(paint(outlines), expected), 0.03) << ay;
     }
 }
 
@@ -65,7 +68,14 @@ INSTANTIATE_TEST_SUITE_P(Series, SortedReduction,
                                            DenseSeries{"FlatWithSpikes",
                                                        [](int i, QRandomGenerator&) {
                                                            return i % 5000 == 2500 ? 40.0 : 200.0;
-                                                       }}),
+                                                       }},
+                                           // Three samples a column, up to 8 pixels apart: the
+                                           // bars of neighbouring columns are apart in y.
+                                           DenseSeries{"SteepWithFewSamplesPerColumn",
+                                                       [](int i, QRandomGenerator&) {
+                                                           return 150 + 140 * std::sin(i * 0.02);
+                                                       },
+                                                       1170}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PolylineBuilder, PathReducedInScreenSpaceLooksLikeAllItsPoints) {

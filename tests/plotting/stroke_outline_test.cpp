@@ -4,7 +4,7 @@
 
 #include "stroke_compare.h"
 
-TEST(StrokeOutline, TouchingBarsFillOneOutlineAndApartBarsAreJoined) {
+TEST(StrokeOutline, TouchingBarsFillOneOutlineBarsApartInYMeetAndBarsApartInXAreJoined) {
     struct Case {
         const char* name;
         QVector<QPointF> line;
@@ -17,11 +17,11 @@ TEST(StrokeOutline, TouchingBarsFillOneOutlineAndApartBarsAreJoined) {
          {QPolygonF({{9.5, -1}, {11.5, -1}, {11.5, 8}, {12.5, 8}, {12.5, 21}, {10.5, 21},
                      {10.5, 11}, {9.5, 11}})},
          {}},
-        {"apart in y",
+        {"apart in y: both reach the middle of the crossing, 30",
          {{10.5, 0}, {10.5, 10}, {11.5, 50}, {11.5, 60}},
-         {QPolygonF({{9.5, -1}, {11.5, -1}, {11.5, 11}, {9.5, 11}}),
-          QPolygonF({{10.5, 49}, {12.5, 49}, {12.5, 61}, {10.5, 61}})},
-         {QLineF(10.5, 10, 11.5, 50)}},
+         {QPolygonF({{9.5, -1}, {11.5, -1}, {11.5, 29}, {12.5, 29}, {12.5, 61}, {10.5, 61},
+                     {10.5, 31}, {9.5, 31}})},
+         {}},
         {"apart in x",
          {{10.5, 3}, {14.5, 3}},
          {QPolygonF({{9.5, 2}, {11.5, 2}, {11.5, 4}, {9.5, 4}}),
