@@ -40,8 +40,8 @@ bool touch(const Bar& a, const Bar& b, double h) {
 
 // Neighbouring bars whose rectangles overlap in x but not in y: the samples between them cross
 // from one to the other at their common column boundary. Each bar is stretched to the middle of
-// the crossing, which paints it as closely as a join from centre to centre would and keeps the
-// two in one outline.
+// the crossing, which paints the crossing closer to the samples than a join from centre to
+// centre would, and keeps the two in one outline.
 void bridge(Bar& a, Bar& b, double h) {
     if (b.x - a.x > 2 * h || touch(a, b, h)) return;
     const double middle = (a.last + b.first) / 2;
