@@ -4,10 +4,10 @@ set -euo pipefail
 PACKAGES=(
     cmake g++ make pkg-config
     qtbase5-dev qttools5-dev libqt5svg5-dev libqcustomplot-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth x11-utils imagemagick
     clang libclang-rt-14-dev
-    python3 python3-numpy python3-matplotlib
+    python3 python3-numpy python3-matplotlib python3-scipy
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
