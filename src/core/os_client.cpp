@@ -51,13 +51,16 @@ bool is_connection_lost(int error) {
 
 }  // namespace
 
+std::atomic<std::uint64_t> OSClient::_connections_made{0};
+
 OSClient::OSClient(QString server_ip, int word_size, int segment_length, int port_data,
-                   int connect_timeout_ms, int receive_timeout_ms)
+                   int connect_timeout_ms, int receive_timeout_ms, std::size_t backlog_limit_bytes)
     : block_length(segment_length * word_size * OutputStreamerStructure::FIELD_LENGTH_BYTES),
       server_ip(std::move(server_ip)),
       port_data(port_data),
       _connect_timeout_ms(connect_timeout_ms),
-      _receive_timeout_ms(receive_timeout_ms) {
+      _receive_timeout_ms(receive_timeout_ms),
+      _backlog_limit_bytes(backlog_limit_bytes) {
     block_bytes.reserve(2 * static_cast<std::size_t>(block_length));
 }
 
@@ -110,7 +113,40 @@ void OSClient::connect_to_server(const QString& server_ip, int port_data) {
     timeout.tv_sec = _receive_timeout_ms / 1000;
     timeout.tv_usec = (_receive_timeout_ms % 1000) * 1000;
     set_option(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    _connection = ++_connections_made;
     _connected = true;
+    _link_state = LinkState::CONNECTED;
+}
+
+QString OSClient::stop_reason() const {
+    std::lock_guard<std::mutex> lock(_reason_mutex);
+    return _stop_reason;
+}
+
+void OSClient::_begin_connection(std::uint64_t previous_connection) {
+    // A new connection's stream starts with a new block: the tail of a block the old one did
+    // not finish would shift every later block off the stream's grid. Whole blocks stay and
+    // keep the number of the connection they came from.
+    const auto length = static_cast<std::size_t>(block_length);
+    const std::size_t buffered = _buffered_bytes();
+    const std::size_t incomplete = buffered % length;
+    std::size_t earlier = 0;
+    for (const auto& entry : _earlier_blocks) earlier += entry.second;
+    if (buffered / length > earlier)
+        _earlier_blocks.emplace_back(previous_connection, buffered / length - earlier);
+    block_bytes.resize(block_bytes.size() - incomplete);
+    if (incomplete > 0)
+        qCWarning(root_logger()).noquote()
+            << QStringLiteral("Reconnected to the server; %1 bytes of an incomplete block dropped.")
+                   .arg(incomplete);
+}
+
+std::uint64_t OSClient::_take_block_connection() {
+    if (_earlier_blocks.empty()) return _connection;
+    auto& oldest = _earlier_blocks.front();
+    const std::uint64_t connection = oldest.first;
+    if (--oldest.second == 0) _earlier_blocks.pop_front();
+    return connection;
 }
 
 void OSClient::_await_connection(int fd) {
@@ -182,11 +218,32 @@ void OSClient::_attempt_reconnection() {
     }
     if (_disconnect_flag) return;
     _last_attempt = std::chrono::steady_clock::now();
+    const std::uint64_t previous_connection = _connection;
     try {
         reconnect_to_server();
     } catch (const std::system_error&) {
         // A failed attempt is silent; the loop tries again after the pause.
+        return;
     }
+    _begin_connection(previous_connection);
+}
+
+void OSClient::_wait_for_taker() {
+    // The backlog is full: read nothing until the GUI has taken a block.
+    {
+        std::unique_lock<std::mutex> lock(_pause_mutex);
+        _pause_wake.wait_for(lock, std::chrono::milliseconds(WAITING_BYTES_RETRY_MS),
+                             [this] { return _disconnect_flag.load(); });
+    }
+    if (!_disconnect_flag) data_handler(nullptr, 0);
+}
+
+void OSClient::_stop_on_error(const QString& reason) {
+    {
+        std::lock_guard<std::mutex> lock(_reason_mutex);
+        _stop_reason = reason;
+    }
+    _link_state = LinkState::STOPPED;
 }
 
 OSClient::ReceiveResult OSClient::_receive_chunk(std::vector<char>& chunk) {
@@ -210,12 +267,21 @@ OSClient::ReceiveResult OSClient::_receive_chunk(std::vector<char>& chunk) {
     else
         text = QString::fromLocal8Bit(std::strerror(error));
     qCCritical(root_logger()).noquote() << QStringLiteral("In receiving new data: %1").arg(text);
-    return received == 0 || is_connection_lost(error) ? ReceiveResult::LOST : ReceiveResult::FAILED;
+    if (received == 0 || is_connection_lost(error)) {
+        _link_state = LinkState::RECONNECTING;
+        return ReceiveResult::LOST;
+    }
+    _stop_on_error(text);
+    return ReceiveResult::FAILED;
 }
 
 void OSClient::work() {
     std::vector<char> chunk(std::min<std::size_t>(block_length, RECEIVE_CHUNK_BYTES));
     while (sock_data >= 0 && !_disconnect_flag) {
+        if (_buffered_bytes() >= _backlog_limit_bytes) {
+            _wait_for_taker();
+            continue;
+        }
         // Bytes already here must not wait for the next chunk: after a burst, or when the stream
         // ends or falls silent, it may come late or never. They are offered to the handler
         // again every few milliseconds, whenever nothing new has arrived meanwhile.

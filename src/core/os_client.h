@@ -5,7 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // TCP client of the controller's output streamer. It receives the stream and passes every chunk
@@ -25,10 +28,17 @@ public:
     static constexpr std::size_t RECEIVE_CHUNK_BYTES = 64 * 1024;
     // Period at which waiting bytes are offered again to the handler.
     static constexpr int WAITING_BYTES_RETRY_MS = 1;
+    // Received bytes that may wait for the GUI before the loop stops reading: the sender is then
+    // held back by TCP flow control instead of the process growing without bound.
+    static constexpr std::size_t BACKLOG_LIMIT_BYTES = 200u * 1000u * 1000u;
+
+    // What the receive loop is doing, for the window's link state.
+    enum class LinkState { CONNECTED, RECONNECTING, STOPPED };
 
     OSClient(QString server_ip, int word_size, int segment_length, int port_data = DEFAULT_PORT,
              int connect_timeout_ms = CONNECT_TIMEOUT_MS,
-             int receive_timeout_ms = RECEIVE_TIMEOUT_MS);
+             int receive_timeout_ms = RECEIVE_TIMEOUT_MS,
+             std::size_t backlog_limit_bytes = BACKLOG_LIMIT_BYTES);
     virtual ~OSClient();
 
     OSClient(const OSClient&) = delete;
@@ -51,6 +61,10 @@ public:
     // full ready slot); the loop then offers them again without waiting for a new chunk.
     virtual bool has_waiting_bytes() const { return false; }
 
+    // Link state and, once stopped, the error that ended the loop. Callable from any thread.
+    LinkState link_state() const { return _link_state; }
+    QString stop_reason() const;
+
     bool check_block_ready() const { return block_ready; }
     virtual void set_block_ready(bool new_state) { block_ready = new_state; }
 
@@ -66,6 +80,9 @@ protected:
     std::size_t _buffered_bytes() const { return block_bytes.size() - _read_offset; }
     const char* _buffered_data() const { return block_bytes.data() + _read_offset; }
     void _consume_bytes(std::size_t size) { _read_offset += size; }
+    // Number of the connection the next whole block in the buffer came from; call once per block
+    // cut, in order.
+    std::uint64_t _take_block_connection();
 
     std::vector<char> block_bytes;
     std::atomic<bool> block_ready{false};
@@ -80,10 +97,25 @@ private:
     void _attempt_reconnection();
     void _wake_pause();
     bool _readable_within(int timeout_ms);
+    void _begin_connection(std::uint64_t previous_connection);
+    void _wait_for_taker();
+    void _stop_on_error(const QString& reason);
 
     const int _connect_timeout_ms;
     const int _receive_timeout_ms;
+    const std::size_t _backlog_limit_bytes;
     std::size_t _read_offset = 0;
+
+    // Every connection any client makes gets a number of its own, so blocks of two connections,
+    // even of two clients, are never taken for one stream.
+    static std::atomic<std::uint64_t> _connections_made;
+    std::uint64_t _connection = 0;
+    // Whole blocks of earlier connections still in the buffer, oldest first: (connection, blocks).
+    std::deque<std::pair<std::uint64_t, std::size_t>> _earlier_blocks;
+
+    std::atomic<LinkState> _link_state{LinkState::CONNECTED};
+    mutable std::mutex _reason_mutex;
+    QString _stop_reason;
 
     // Guards replacing, closing and shutting down the socket, so that abort_receive from another
     // thread never touches a descriptor that has been closed.

@@ -100,7 +100,24 @@ void PlotData::_extract_block(const qint32* block, qint32* const* destinations) 
     }
 }
 
-void PlotData::parse_new_block(const QByteArray& block) {
+void PlotData::_restart_frame() {
+    current_num_blocks = 0;
+    for (size_t i = 0; i < data_in_progress.size(); ++i) {
+        // A published series shares its buffer with the frame it was published in; write
+        // into the buffer of the frame before, unless a reader still holds that one.
+        if (!data_in_progress[i].isDetached() && _spare[i].isDetached()) {
+            std::swap(data_in_progress[i], _spare[i]);
+            _in_progress_appenders[i].swap(_spare_appenders[i]);
+        }
+        _in_progress_appenders[i].clear(data_in_progress[i]);
+    }
+}
+
+void PlotData::_begin_connection() {
+    if (current_num_blocks > 0) _restart_frame();
+}
+
+void PlotData::parse_new_block(const QByteArray& block, std::uint64_t connection) {
     if (block.size() != block_size * OutputStreamerStructure::FIELD_LENGTH_BYTES) {
         qCCritical(logger()).noquote()
             << QStringLiteral("Block of %1 bytes ignored: a block has %2 bytes")
@@ -113,18 +130,11 @@ void PlotData::parse_new_block(const QByteArray& block) {
     const qint32* words = reinterpret_cast<const qint32*>(block.constData());
 
     QMutexLocker locker(&mutex);
-    if (current_num_blocks >= num_blocks_to_show) {
-        current_num_blocks = 0;
-        for (size_t i = 0; i < data_in_progress.size(); ++i) {
-            // A published series shares its buffer with the frame it was published in; write
-            // into the buffer of the frame before, unless a reader still holds that one.
-            if (!data_in_progress[i].isDetached() && _spare[i].isDetached()) {
-                std::swap(data_in_progress[i], _spare[i]);
-                _in_progress_appenders[i].swap(_spare_appenders[i]);
-            }
-            _in_progress_appenders[i].clear(data_in_progress[i]);
-        }
+    if (connection != 0 && connection != _connection) {
+        _connection = connection;
+        _begin_connection();
     }
+    if (current_num_blocks >= num_blocks_to_show) _restart_frame();
     const int frame_length = std::max(num_blocks_to_show, 1) * SEGMENT_LENGTH;
     for (size_t i = 0; i < data_in_progress.size(); ++i) {
         _destinations[i] =

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,8 +33,10 @@ public:
     void unlock();
 
     // `block`: SEGMENT_LENGTH records of num_fields_raw little-endian 32-bit words. Takes the
-    // mutex.
-    void parse_new_block(const QByteArray& block);
+    // mutex. `connection`: the number of the connection the block came from; a frame never
+    // spans two connections, so the first block of a new one starts the frame afresh (0: the
+    // block continues the stream of the block before).
+    void parse_new_block(const QByteArray& block, std::uint64_t connection = 0);
 
     void set_data_ready(bool state);
     bool get_data_ready() const;
@@ -81,6 +84,14 @@ private:
         std::vector<quint32> masks;
         std::vector<int> shifts;
     };
+
+    // Starts the frame in progress afresh, keeping the published frame.
+    void _restart_frame();
+    // Called for the first block of a connection other than the previous block's.
+    void _begin_connection();
+
+    // Connection of the last block parsed.
+    std::uint64_t _connection = 0;
 
     // Splits a block into this block's series of every field, at destinations[field index].
     void _extract_block(const qint32* block, qint32* const* destinations);

@@ -10,8 +10,10 @@ void ScopeClient::data_handler(const char* data, std::size_t size) {
     if (_buffered_bytes() < length || check_block_ready()) return;
     QByteArray block(_buffered_data(), block_length);
     _consume_bytes(length);
+    const std::uint64_t connection = _take_block_connection();
     QMutexLocker locker(&mutex);
     ready_bytes.swap(block);
+    _ready_connection = connection;
     block_ready = true;
 }
 
@@ -25,10 +27,17 @@ void ScopeClient::set_block_ready(bool new_state) {
 }
 
 std::optional<QByteArray> ScopeClient::get_ready_bytes() {
+    std::optional<ReadyBlock> block = get_ready_block();
+    if (!block) return std::nullopt;
+    return std::move(block->bytes);
+}
+
+std::optional<ReadyBlock> ScopeClient::get_ready_block() {
     QMutexLocker locker(&mutex);
     if (!block_ready) return std::nullopt;
-    QByteArray block;
-    block.swap(ready_bytes);
+    ReadyBlock block;
+    block.bytes.swap(ready_bytes);
+    block.connection = _ready_connection;
     block_ready = false;
     return block;
 }

@@ -2,9 +2,16 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <cstdint>
 #include <optional>
 
 #include "os_client.h"
+
+// A block and the number of the connection whose stream it came from.
+struct ReadyBlock {
+    QByteArray bytes;
+    std::uint64_t connection = 0;
+};
 
 // Stream client that cuts the stream into blocks of block_length bytes and hands them over,
 // one at a time, to the GUI thread.
@@ -19,6 +26,8 @@ public:
     bool has_waiting_bytes() const override;
     // The waiting block, or nothing; the slot is empty afterwards.
     std::optional<QByteArray> get_ready_bytes();
+    // The same, with the block's connection.
+    std::optional<ReadyBlock> get_ready_block();
 
     void lock() { mutex.lock(); }
     void unlock() { mutex.unlock(); }
@@ -28,4 +37,5 @@ public:
 
 private:
     QByteArray ready_bytes;
+    std::uint64_t _ready_connection = 0;
 };

@@ -152,9 +152,10 @@ void Oscilloscope::_start_bind_ch(int num) {
 
 void Oscilloscope::timer_handler() {
     if (!client) return;
-    std::optional<QByteArray> block = client->get_ready_bytes();
+    std::optional<ReadyBlock> block = client->get_ready_block();
     if (!block) return;
-    _process_thread->add_task(&PlotData::parse_new_block, &canvas->data, std::move(*block));
+    _process_thread->add_task(&PlotData::parse_new_block, &canvas->data, std::move(block->bytes),
+                              block->connection);
 
     const bool new_state = !radio_button_new_data->isChecked();
     radio_button_new_data->setChecked(new_state);
