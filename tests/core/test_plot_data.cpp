@@ -170,6 +170,35 @@ TEST_F(Frames, GrowingFrameAfterPublishLeavesPublishedFrameIntact) {
     EXPECT_TRUE(holds_blocks(data, data.data_plot, 0, 3));
 }
 
+// A frame never spans two connections: the first block of a new one starts the frame afresh,
+// and the frame on screen stays until the next complete one.
+TEST(PlotDataConnections, NewConnectionStartsTheFrameAfresh) {
+    PlotData data(0.3);  // three blocks per frame
+    const auto parse = [&](int block, std::uint64_t connection) {
+        data.parse_new_block(make_test_block(data.num_fields_raw, block), connection);
+    };
+    for (int b = 0; b < 3; ++b) parse(b, 7);
+    ASSERT_TRUE(data.get_data_ready());
+    data.set_data_ready(false);
+    parse(3, 7);
+    parse(4, 7);
+    // Connection 8 comes: blocks 3 and 4 of connection 7 never make a frame.
+    parse(10, 8);
+    parse(11, 8);
+    EXPECT_FALSE(data.get_data_ready());
+    EXPECT_TRUE(holds_blocks(data, data.data_plot, 0, 3));
+    parse(12, 8);
+    ASSERT_TRUE(data.get_data_ready());
+    EXPECT_TRUE(holds_blocks(data, data.data_plot, 10, 3));
+    // Blocks without a connection number continue the stream of the block before.
+    data.set_data_ready(false);
+    parse(13, 0);
+    parse(14, 8);
+    parse(15, 0);
+    ASSERT_TRUE(data.get_data_ready());
+    EXPECT_TRUE(holds_blocks(data, data.data_plot, 13, 3));
+}
+
 TEST(PlotDataParse, BitFieldsAreZeroOrOne) {
     PlotData data(0.1);
     data.parse_new_block(make_block(

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -107,6 +109,29 @@ void expect_stream_prefix(const std::vector<QByteArray>& blocks, int block_lengt
         ASSERT_EQ(0, std::memcmp(blocks[b].constData(), expected.data(), expected.size()))
             << "block " << b << " differs from the stream";
         offset += block_length;
+    }
+}
+
+// Takes blocks with their connections, like take_blocks.
+std::vector<ReadyBlock> take_tagged_blocks(ScopeClient& client, std::size_t count, int timeout_ms) {
+    std::vector<ReadyBlock> blocks;
+    wait_until(
+        [&] {
+            if (auto block = client.get_ready_block()) blocks.push_back(*block);
+            return blocks.size() >= count;
+        },
+        timeout_ms);
+    return blocks;
+}
+
+// Block b must be the server's global stream from byte starts[b] on.
+void expect_stream_slices(const std::vector<ReadyBlock>& blocks, const std::vector<std::size_t>& starts) {
+    ASSERT_EQ(blocks.size(), starts.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        ASSERT_EQ(std::size_t(blocks[b].bytes.size()), BLOCK_BYTES) << "block " << b;
+        const auto expected = StreamTestServer::stream_bytes(starts[b], BLOCK_BYTES);
+        ASSERT_EQ(0, std::memcmp(blocks[b].bytes.constData(), expected.data(), expected.size()))
+            << "block " << b << " is not the stream from byte " << starts[b];
     }
 }
 
@@ -268,19 +293,24 @@ void PrintTo(const LossCase& loss, std::ostream* out) {
 class ScopeClientReconnection : public ::testing::TestWithParam<LossCase> {};
 
 // The first connection ends (dropped, or silent past the receive time-out) in the middle of a
-// record; the client reconnects and the blocks continue the stream with no byte lost or doubled.
-TEST_P(ScopeClientReconnection, ContinuesTheStreamWithoutLossOrDoubling) {
+// record; the client reconnects, drops the incomplete block's bytes and cuts the new connection's
+// stream from its first byte.
+TEST_P(ScopeClientReconnection, NewConnectionStartsANewBlock) {
     LogCapture log;
     const std::size_t first = BLOCK_BYTES + 4161;  // a block and part of a record
     StreamTestServer server({{first, GetParam().end}, {0, StreamTestServer::End::STREAM}});
     auto client = connected_client(server.port(), 300);
     ReceiveLoop loop(client);
 
-    const auto blocks = take_blocks(*client, 3, 8000);
+    const auto blocks = take_tagged_blocks(*client, 3, 8000);
     ASSERT_EQ(blocks.size(), 3u);
-    expect_stream_prefix(blocks, client->block_length);
+    expect_stream_slices(blocks, {0, first, first + BLOCK_BYTES});
+    EXPECT_EQ(blocks[1].connection, blocks[2].connection);
+    EXPECT_GT(blocks[1].connection, blocks[0].connection);
     EXPECT_EQ(server.accepted(), 2);
     EXPECT_EQ(log.count_containing(LOST_LINE), 1) << log.error_lines().join("\n").toStdString();
+    EXPECT_EQ(log.warning_lines(),
+              QStringList{"Reconnected to the server; 4161 bytes of an incomplete block dropped."});
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, ScopeClientReconnection,
@@ -288,9 +318,91 @@ INSTANTIATE_TEST_SUITE_P(Losses, ScopeClientReconnection,
                                            LossCase{"silent", StreamTestServer::End::SILENT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct CutCase {
+    const char* name;
+    std::size_t first_bytes;  // what the first connection sends before it is dropped
+};
+void PrintTo(const CutCase& cut, std::ostream* out) {
+    *out << cut.name;
+}
+
+class ScopeClientCut : public ::testing::TestWithParam<CutCase> {};
+
+// Nothing is taken until the second connection streams, so whole blocks of the first wait in the
+// slot and the buffer across the loss: all of them are handed over, in order, before the second
+// connection's blocks, and every block comes whole from one connection.
+TEST_P(ScopeClientCut, BlocksComeWholeFromOneConnectionInOrder) {
+    LogCapture log;
+    const std::size_t first = GetParam().first_bytes;
+    StreamTestServer server({{first, StreamTestServer::End::DROP}, {0, StreamTestServer::End::STREAM}});
+    auto client = connected_client(server.port(), 300);
+    ReceiveLoop loop(client);
+    ASSERT_TRUE(wait_until([&] { return server.accepted() == 2; }, 5000));
+    QThread::msleep(100);
+
+    const std::size_t whole = first / BLOCK_BYTES;
+    const auto blocks = take_tagged_blocks(*client, whole + 2, 8000);
+    ASSERT_EQ(blocks.size(), whole + 2);
+    std::vector<std::size_t> starts;
+    for (std::size_t b = 0; b < whole; ++b) starts.push_back(b * BLOCK_BYTES);
+    starts.push_back(first);
+    starts.push_back(first + BLOCK_BYTES);
+    expect_stream_slices(blocks, starts);
+    for (std::size_t b = 1; b < whole; ++b) EXPECT_EQ(blocks[b].connection, blocks[0].connection);
+    if (whole > 0) {
+        EXPECT_GT(blocks[whole].connection, blocks[0].connection);
+    }
+    EXPECT_EQ(blocks[whole + 1].connection, blocks[whole].connection);
+    const std::size_t dropped = first % BLOCK_BYTES;
+    EXPECT_EQ(log.warning_lines().size(), dropped > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ScopeClientCut,
+    ::testing::Values(CutCase{"block_boundary", 2 * BLOCK_BYTES},
+                      CutCase{"between_records", 2 * BLOCK_BYTES + 7 * WORD_SIZE * 4},
+                      CutCase{"inside_a_record", 2 * BLOCK_BYTES + 7 * WORD_SIZE * 4 + 13},
+                      CutCase{"inside_the_first_block", 1001}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sender far faster than the taker: the loop stops reading while the backlog is full, so the
+// buffer stays within its bound (plus one receive), and every byte sent still arrives in order.
+TEST(ScopeClientBacklog, BoundedUnderAFastSenderAndNothingLost) {
+    class WatchedClient : public ScopeClient {
+    public:
+        using ScopeClient::ScopeClient;
+        void data_handler(const char* data, std::size_t size) override {
+            ScopeClient::data_handler(data, size);
+            peak = std::max(peak.load(), _buffered_bytes());
+        }
+        std::atomic<std::size_t> peak{0};
+    };
+    const std::size_t limit = 3 * BLOCK_BYTES;
+    const std::size_t blocks_sent = 24;
+    StreamTestServer server({{blocks_sent * BLOCK_BYTES, StreamTestServer::End::SILENT}});
+    auto client = std::make_shared<WatchedClient>(LOCALHOST, WORD_SIZE, SEGMENT_LENGTH,
+                                                  server.port(), 2000, 10000, limit);
+    client->connect_to_server(LOCALHOST, server.port());
+    ReceiveLoop loop(client);
+
+    std::vector<QByteArray> blocks;
+    wait_until(
+        [&] {
+            QThread::msleep(20);  // a slow taker
+            if (auto block = client->get_ready_bytes()) blocks.push_back(*block);
+            return blocks.size() >= blocks_sent;
+        },
+        20000);
+    ASSERT_EQ(blocks.size(), blocks_sent);
+    expect_stream_prefix(blocks, client->block_length);
+    EXPECT_LE(client->peak.load(), limit + OSClient::RECEIVE_CHUNK_BYTES);
+    // The bound was reached: the sender was held back, not merely slower than the taker.
+    EXPECT_GE(client->peak.load(), limit);
+}
+
 // A server that closes in order and then stays away costs the loop almost no CPU; the loop
-// keeps its buffer, picks the stream up again when the server returns, and ends at once on a
-// disconnect request made while it waits to retry.
+// keeps its whole blocks, picks the stream up again when the server returns, and ends at once on
+// a disconnect request made while it waits to retry.
 TEST(ScopeClientReconnection, ServerAwayDoesNotSpinAndStreamResumes) {
     LogCapture log;
     const std::size_t first = BLOCK_BYTES / 2 + 3;
@@ -307,12 +419,14 @@ TEST(ScopeClientReconnection, ServerAwayDoesNotSpinAndStreamResumes) {
     EXPECT_LT(loop.cpu_seconds() - cpu_before, 0.05);
     EXPECT_EQ(log.count_containing(LOST_LINE), 1);
     EXPECT_FALSE(client->check_block_ready());
+    EXPECT_EQ(client->link_state(), OSClient::LinkState::RECONNECTING);
 
     server = std::make_unique<StreamTestServer>(
         std::vector<StreamTestServer::Session>{{0, StreamTestServer::End::STREAM}}, port, first);
-    const auto blocks = take_blocks(*client, 2, 5000);
+    const auto blocks = take_tagged_blocks(*client, 2, 5000);
     ASSERT_EQ(blocks.size(), 2u);
-    expect_stream_prefix(blocks, client->block_length);
+    expect_stream_slices(blocks, {first, first + BLOCK_BYTES});
+    EXPECT_EQ(client->link_state(), OSClient::LinkState::CONNECTED);
 
     server.reset();
     ASSERT_TRUE(wait_until([&] { return log.count_containing(LOST_LINE) == 2; }, 2000));
