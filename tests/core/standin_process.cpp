@@ -1,5 +1,7 @@
 #include "standin_process.h"
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -56,8 +58,10 @@ RawConnection::~RawConnection() {
 std::vector<char> RawConnection::read(std::size_t size) {
     std::vector<char> bytes(size);
     std::size_t got = 0;
+    _read_error = 0;
     while (_fd >= 0 && got < size) {
         const ssize_t n = ::recv(_fd, bytes.data() + got, size - got, 0);
+        if (n < 0) _read_error = errno;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }

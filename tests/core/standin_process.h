@@ -30,7 +30,10 @@ public:
     std::vector<char> read(std::size_t size);
     // True when the peer closed the connection (EOF) within the receive time-out.
     bool at_end();
+    // errno of the receive that ended the last read early, 0 when it ended on EOF or in full.
+    int read_error() const { return _read_error; }
 
 private:
     int _fd = -1;
+    int _read_error = 0;
 };

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <cerrno>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "record_generator.h"
 #include "standin_process.h"
+#include "standin_server.h"
 
 namespace {
 
@@ -140,6 +142,54 @@ INSTANTIATE_TEST_SUITE_P(Ends, StandinConnectionEnd,
                                            ConnectionEnd{"silent", "--silent-after", false, false},
                                            ConnectionEnd{"stop", "--stop-after", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct StandinCutCase {
+    const char* name;
+    QStringList extra;
+    bool reset;
+    std::size_t second_first_record;  // where the second connection's stream starts
+};
+void PrintTo(const StandinCutCase& cut, std::ostream* out) {
+    *out << cut.name;
+}
+
+class StandinCut : public ::testing::TestWithParam<StandinCutCase> {};
+
+// Each connection ends after exactly the given bytes, inside a record, with a close or a reset;
+// the next connection starts at record 0, or goes on counting after the gap.
+TEST_P(StandinCut, EndsEachConnectionAtTheByte) {
+    const std::size_t cut = 1000;  // two records and part of the third
+    QStringList arguments{"--fast", "--cut-at", QString::number(cut)};
+    arguments += GetParam().extra;
+    StandinProcess standin(arguments);
+    ASSERT_NE(standin.port(), 0);
+    RecordGenerator generator;
+    std::vector<char> stream;
+    generator.append(GetParam().second_first_record + 3, stream);
+    const std::size_t starts[] = {0, GetParam().second_first_record * generator.record_bytes()};
+    for (int connection = 0; connection < 2; ++connection) {
+        RawConnection client(standin.port(), 2000);
+        ASSERT_TRUE(client.connected());
+        const auto received = client.read(2 * cut);
+        // A reset may overtake bytes not yet read; those that arrive are the stream's.
+        if (GetParam().reset) {
+            EXPECT_LE(received.size(), cut);
+            EXPECT_EQ(client.read_error(), ECONNRESET) << "connection " << connection;
+        } else {
+            ASSERT_EQ(received.size(), cut) << "connection " << connection;
+            EXPECT_EQ(client.read_error(), 0);
+        }
+        EXPECT_EQ(0, std::memcmp(received.data(), stream.data() + starts[connection], received.size()))
+            << "connection " << connection;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, StandinCut,
+    ::testing::Values(StandinCutCase{"close", {}, false, 0}, StandinCutCase{"reset", {"--reset"}, true, 0},
+                      StandinCutCase{"continue_counter", {"--continue-counter"}, false,
+                              3 + StandinServer::CONTINUE_GAP_RECORDS}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Standin, StopsCleanlyOnSigtermWithAClientConnected) {
     StandinProcess standin({"--fast"});

@@ -99,8 +99,9 @@ TEST(WindowFaults, BurstFasterThanRealTimeIsParsedWholeAndInOrder) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return published_stamps(window.canvas->data).size() == length; },
                                 BURST_TIMEOUT_MS))
         << taken.count() << " blocks taken";
-    if (BURST_CHECKS_SPEED)
+    if (BURST_CHECKS_SPEED) {
         EXPECT_LT(clock.elapsed(), 5000) << "10 s of stream took longer than half of real time";
+    }
     EXPECT_EQ(taken.count(), blocks);
     EXPECT_TRUE(counts_from(published_stamps(window.canvas->data), 0, length));
 

@@ -60,8 +60,23 @@ int main(int argc, char** argv) {
         "silent-after", "After n records send nothing more but keep the connection.", "n");
     const QCommandLineOption random_chunks("random-chunks", "Send in chunks of random sizes.");
     const QCommandLineOption seed("seed", "Seed of the random chunk sizes (default 1).", "n", "1");
-    parser.addOptions(
-        {port, rate, fast, stop_after, drop_after, silent_after, random_chunks, seed});
+    const QCommandLineOption cut_at(
+        "cut-at", "End each connection after n bytes, wherever they fall (also inside a record).",
+        "bytes");
+    const QCommandLineOption reset("reset", "End connections with a reset instead of a close.");
+    const QCommandLineOption continue_counter(
+        "continue-counter",
+        QStringLiteral("A new connection goes on counting from where the previous one stopped, "
+                       "after a gap of %1 records.")
+            .arg(StandinServer::CONTINUE_GAP_RECORDS));
+    const QCommandLineOption chaos(
+        "chaos",
+        "Random faults with this seed, one per connection: cuts anywhere (some with a reset), "
+        "silences of 1.5 to 12.5 s, bursts at 40 times the rate, refusals of 1 to 4 s. Implies "
+        "--continue-counter. Each fault is reported on standard error.",
+        "seed");
+    parser.addOptions({port, rate, fast, stop_after, drop_after, silent_after, random_chunks, seed,
+                       cut_at, reset, continue_counter, chaos});
     parser.process(app);
 
     StandinServer::Options options;
@@ -73,9 +88,15 @@ int main(int argc, char** argv) {
     options.random_chunks = parser.isSet(random_chunks);
     const bool ok_counts = read_count(parser, stop_after, options.stop_after) &&
                            read_count(parser, drop_after, options.drop_after) &&
-                           read_count(parser, silent_after, options.silent_after);
+                           read_count(parser, silent_after, options.silent_after) &&
+                           read_count(parser, cut_at, options.cut_at);
+    options.reset = parser.isSet(reset);
+    options.continue_counter = parser.isSet(continue_counter) || parser.isSet(chaos);
+    bool ok_chaos = true;
+    if (parser.isSet(chaos)) options.chaos = parser.value(chaos).toUInt(&ok_chaos);
     if (!ok_port || options.port < 0 || options.port > 65535 || !ok_rate ||
-        options.rate_multiple <= 0 || !ok_seed || !ok_counts) {
+        options.rate_multiple <= 0 || !ok_seed || !ok_counts || !ok_chaos ||
+        (options.cut_at && *options.cut_at == 0)) {
         std::fprintf(stderr, "Invalid option value; see --help\n");
         return 2;
     }

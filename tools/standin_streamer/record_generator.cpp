@@ -105,6 +105,11 @@ void RecordGenerator::append(std::size_t count, std::vector<char>& out) {
     generate(count, out.data() + start);
 }
 
+void RecordGenerator::skip(std::size_t count) {
+    std::vector<std::int32_t> words(static_cast<std::size_t>(_record_words));
+    for (std::size_t r = 0; r < count; ++r) _fill_record(words.data());
+}
+
 void RecordGenerator::generate(std::size_t count, char* out) {
     std::vector<std::int32_t> words(static_cast<std::size_t>(_record_words));
     for (std::size_t r = 0; r < count; ++r) {

@@ -33,6 +33,8 @@ public:
     void append(std::size_t count, std::vector<char>& out);
     // Starts the sequence again at record 0.
     void reset();
+    // Moves on by `count` records without writing them.
+    void skip(std::size_t count);
 
     // Raw index of a key of the record layout; throws std::out_of_range for an unknown key.
     int raw_index(const QString& key) const;

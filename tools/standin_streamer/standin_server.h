@@ -25,7 +25,14 @@ public:
         std::optional<std::uint64_t> silent_after;  // records, then keep the socket, send nothing
         bool random_chunks = false;
         std::uint32_t seed = 1;
+        std::optional<std::uint64_t> cut_at;  // bytes, then end the connection, even mid-record
+        bool reset = false;                   // end connections with a reset instead of a close
+        bool continue_counter = false;        // a new connection goes on counting, after a gap
+        std::optional<std::uint32_t> chaos;   // seed of random faults, one per connection
     };
+
+    // Records skipped between two connections when the counter continues.
+    static constexpr std::uint64_t CONTINUE_GAP_RECORDS = 1000;
 
     // Binds and listens; throws std::system_error on failure.
     StandinServer(const Options& options, const std::atomic<bool>& stop_requested);
@@ -37,10 +44,25 @@ public:
 
 private:
     enum class Outcome { CLIENT_GONE, DROPPED, STOP };
+    // What one connection is made to suffer: after `records_before` records (and, for a cut,
+    // `extra_bytes` more), it is cut, falls silent for `silence_ms` and is closed, or is served
+    // at `burst_multiple` times the rate; a refusal stops listening for `refuse_ms` afterwards.
+    struct Fault {
+        enum Kind { NONE, CUT, SILENCE, BURST } kind = NONE;
+        std::uint64_t records_before = 0;
+        std::uint64_t extra_bytes = 0;
+        bool reset = false;
+        int silence_ms = 0;
+        double burst_multiple = 1.0;
+        int refuse_ms = 0;
+    };
 
-    Outcome _serve_client(int fd);
+    Outcome _serve_client(int fd, const Fault& fault);
+    Fault _next_fault();
+    void _listen();
+    void _refuse_for(int ms);
     bool _send_all(int fd, const char* data, std::size_t size);
-    bool _send(int fd, const std::vector<char>& bytes);
+    bool _send(int fd, const std::vector<char>& bytes, std::size_t total);
     bool _client_gone(int fd, int wait_ms);
     void _wait_until_client_gone(int fd);
 
@@ -50,5 +72,7 @@ private:
     int _port = 0;
     RecordGenerator _generator;
     std::mt19937 _random;
+    std::mt19937 _chaos_random;
+    bool _served_before = false;
     std::vector<char> _batch;
 };
