@@ -26,6 +26,11 @@ void ProcessThread::_push(Task task) {
     _task_queue.push_back(std::move(task));
 }
 
+std::size_t ProcessThread::pending() {
+    std::lock_guard<std::mutex> lock(_queue_mutex);
+    return _task_queue.size();
+}
+
 bool ProcessThread::_take(Task& task) {
     std::lock_guard<std::mutex> lock(_queue_mutex);
     if (_task_queue.empty()) return false;

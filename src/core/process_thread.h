@@ -33,6 +33,9 @@ public:
         });
     }
 
+    // Tasks queued and not yet taken. Callable from any thread.
+    std::size_t pending();
+
     // Ends the run after the task in hand; queued tasks are dropped unrun.
     void stop_thread();
     // Waits until the run has ended (after stop_thread); everything the worker did is then

@@ -22,6 +22,7 @@
 
 #include "export_error.h"
 #include "form_error.h"
+#include "link_state_label.h"
 #include "logger.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
@@ -51,6 +52,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     plot_layout->addWidget(canvas->canvas.get(), 1);
     widget_plot->setLayout(plot_layout);
 
+    link_state = std::make_unique<LinkStateLabel>(label_connection_state);
     grid_layout = std::make_unique<ScopeTable>(_find<QGridLayout>(QStringLiteral("grid_layout")), CHANNELS_NUMBER);
     for (int num = 0; num < CHANNELS_NUMBER; ++num) _start_bind_ch(num);
 
@@ -139,6 +141,7 @@ void Oscilloscope::_load_form(const QString& form_dir) {
     label_warnings_2d = _find<QLabel>(QStringLiteral("label_warnings_2d"));
     label_max_error_x = _find<QLabel>(QStringLiteral("label_max_error_x"));
     label_max_error_y = _find<QLabel>(QStringLiteral("label_max_error_y"));
+    label_connection_state = _find<QLabel>(QStringLiteral("label_connection_state"));
 }
 
 void Oscilloscope::_start_bind_ch(int num) {
@@ -151,9 +154,11 @@ void Oscilloscope::_start_bind_ch(int num) {
 }
 
 void Oscilloscope::timer_handler() {
-    if (!client) return;
+    link_state->refresh(client.get());
+    if (!client || _process_thread->pending() >= MAX_BLOCKS_WAITING_FOR_PARSE) return;
     std::optional<ReadyBlock> block = client->get_ready_block();
     if (!block) return;
+    link_state->block_taken();
     _process_thread->add_task(&PlotData::parse_new_block, &canvas->data, std::move(block->bytes),
                               block->connection);
 
@@ -223,6 +228,7 @@ void Oscilloscope::connect_client() {
                                       .arg(canvas->data.num_fields_raw * PlotData::SEGMENT_LENGTH);
     network_state_ok(QStringLiteral("ip"));
     network_state_ok(QStringLiteral("port"));
+    link_state->connected();
     button_disconnect->setEnabled(true);
     button_connect->setEnabled(false);
     line_ip_address->setEnabled(false);

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,7 @@ class ProcessThread;
 class ScopeCanvas;
 class ScopeClient;
 class ScopeTable;
+class LinkStateLabel;
 
 // The program's one window: loads its form, builds the scope display and the controls of both
 // tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
@@ -35,6 +37,9 @@ public:
     static constexpr int ARRAY_2D_LENGTH_WARN = 10000000;
     static constexpr int ARRAY_2D_LENGTH_ERROR = 20000000;
     static constexpr int TIMER_INTERVAL_MS = 1;
+    // Blocks that may wait for the parse before the acquisition tick stops taking more: the
+    // client's bounded backlog, and with it TCP flow control, then holds a fast sender back.
+    static constexpr std::size_t MAX_BLOCKS_WAITING_FOR_PARSE = 16;
     static inline const QString FORM_FILE = QStringLiteral("oscilloscope_window.ui");
     static inline const QString ICON_FILE = QStringLiteral("gui/icon.png");
     static inline const QString ERROR_STYLE = QStringLiteral("background: #ffd6d6;");
@@ -112,10 +117,12 @@ public:
     QLabel* label_warnings_2d = nullptr;
     QLabel* label_max_error_x = nullptr;
     QLabel* label_max_error_y = nullptr;
+    QLabel* label_connection_state = nullptr;
 
     std::unique_ptr<ScopeCanvas> canvas;
     std::shared_ptr<ScopeClient> client;
     std::unique_ptr<ScopeTable> grid_layout;
+    std::unique_ptr<LinkStateLabel> link_state;
     QStackedLayout* layout_plot_2d = nullptr;
     QTimer* timer = nullptr;
 
