@@ -7,17 +7,26 @@
 #   bash scripts/soak.sh [minutes, default 10] [output folder, default soak-<date>]
 # SAMPLE_SECONDS (default 2) sets the sampling period; a few samples must fall in the short
 # stretch of each capture cycle where memory peaks.
+# CHAOS_SEED set (scripts/chaos.sh): the stand-in makes random faults with that seed, the window
+# exports every EXPORT_SECONDS (default 5), and scripts/chaos_report.py checks every export
+# against what the stand-in sent.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 MINUTES="${1:-10}"
 OUT="$(realpath -m "${2:-$ROOT/soak-$(date +%Y%m%d-%H%M%S)}")"
 SAMPLE_SECONDS="${SAMPLE_SECONDS:-2}"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+standin_args=(--port 0)
+driver_args=()
+if [ -n "${CHAOS_SEED:-}" ]; then
+    standin_args+=(--chaos "$CHAOS_SEED")
+    driver_args+=(--chaos --export-every "${EXPORT_SECONDS:-5}")
+fi
 
 "$ROOT/scripts/install_deps.sh"
 "$ROOT/scripts/build.sh" >/dev/null
 mkdir -p "$OUT"
-echo "soak: $MINUTES min, output in $OUT"
+echo "soak: $MINUTES min${CHAOS_SEED:+, chaos seed $CHAOS_SEED}, output in $OUT"
 
 pids=()
 cleanup() {
@@ -27,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Stand-in streamer on a free loopback port; its first line names the port.
-"$BUILD_DIR/tools/output_streamer_standin" --port 0 >"$OUT/standin.log" 2>&1 &
+"$BUILD_DIR/tools/output_streamer_standin" "${standin_args[@]}" >"$OUT/standin.log" 2>&1 &
 pids+=($!)
 port=""
 for _ in $(seq 100); do
@@ -52,7 +61,7 @@ done
 # that its exports land there.
 (cd "$OUT" && exec env DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$BUILD_DIR/tools/soak_driver" \
     --form-dir "$BUILD_DIR/src/app" --port "$port" --seconds "$((MINUTES * 60))" \
-    --report "$OUT/driver.json") >"$OUT/driver.log" 2>&1 &
+    --report "$OUT/driver.json" "${driver_args[@]}") >"$OUT/driver.log" 2>&1 &
 driver=$!
 pids+=("$driver")
 
@@ -74,4 +83,9 @@ status=0
 wait "$driver" || status=$?
 [ "$status" -eq 0 ] || { echo "the driver failed ($status); see $OUT/driver.log" >&2; tail -20 "$OUT/driver.log" >&2; exit 1; }
 
-/usr/bin/python3 "$ROOT/scripts/soak_report.py" "$OUT"
+if [ -n "${CHAOS_SEED:-}" ]; then
+    "$BUILD_DIR/tools/export_check" "$OUT/data_saved" >"$OUT/export_check.log" || true
+    /usr/bin/python3 "$ROOT/scripts/chaos_report.py" "$OUT"
+else
+    /usr/bin/python3 "$ROOT/scripts/soak_report.py" "$OUT"
+fi

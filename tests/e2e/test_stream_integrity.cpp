@@ -13,13 +13,11 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <cstring>
 #include <set>
 #include <vector>
 
-#include "export_writer.h"
-#include "field_value.h"
+#include "export_check.h"
 #include "oscilloscope.h"
 #include "plot_data.h"
 #include "record_generator.h"
@@ -49,44 +47,18 @@ QString export_frame(Oscilloscope& window, const QTemporaryDir& work) {
     return work.path() + label.mid(SAVED.size());
 }
 
-std::vector<qint32> read_series(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<qint32> values(static_cast<std::size_t>(bytes.size()) / 4);
-    for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = qFromLittleEndian<qint32>(bytes.constData() + 4 * k);
-    return values;
-}
-
-// Whether every field of the export is the stand-in's stream from the export's first time stamp
-// on, record after record, and that first stamp is one of `starts`.
+// Whether the export is the stand-in's stream as sent, starting at one of `starts`.
 ::testing::AssertionResult export_is_as_sent(const QString& folder, int length,
                                              const std::set<qint64>& starts) {
-    const OutputStreamerStructure layout;
-    const std::vector<qint32> stamps =
-        read_series(QDir(folder).filePath(ExportWriter::file_name(QStringLiteral("Метка времени"))));
-    if (static_cast<int>(stamps.size()) != length)
-        return ::testing::AssertionFailure() << "time stamps: " << stamps.size() << " values";
-    if (!starts.count(stamps.front()))
-        return ::testing::AssertionFailure() << "the frame starts at record " << stamps.front()
+    const qint64 first = ExportCheck::first_stamp(folder);
+    if (!starts.count(first))
+        return ::testing::AssertionFailure() << "the frame starts at record " << first
                                              << ", not at the start of a connection";
-    RecordGenerator generator;
-    generator.skip(static_cast<std::size_t>(stamps.front()));
-    std::vector<char> records;
-    generator.append(static_cast<std::size_t>(length), records);
-    const std::size_t record_bytes = generator.record_bytes();
-    for (const auto& [name, entry] : layout.fields_map) {
-        const std::vector<qint32> values = read_series(QDir(folder).filePath(ExportWriter::file_name(name)));
-        if (static_cast<int>(values.size()) != length)
-            return ::testing::AssertionFailure() << name.toStdString() << ": " << values.size() << " values";
-        for (int s = 0; s < length; ++s) {
-            const qint32 word = qFromLittleEndian<qint32>(records.data() + s * record_bytes +
-                                                          4 * static_cast<std::size_t>(entry.real_index));
-            if (values[static_cast<std::size_t>(s)] != field_value(word, entry.mask))
-                return ::testing::AssertionFailure() << name.toStdString() << " differs at sample " << s;
-        }
-    }
+    ExportCheck check;
+    const QString fault = check.check(folder);
+    if (!fault.isEmpty()) return ::testing::AssertionFailure() << fault.toStdString();
+    QFile stamps(QDir(folder).filePath(QStringLiteral("Метка_времени.dat")));
+    if (stamps.size() != 4 * length) return ::testing::AssertionFailure() << stamps.size() << " bytes of stamps";
     return ::testing::AssertionSuccess();
 }
 
@@ -135,7 +107,7 @@ TEST_F(StreamIntegrity, CutInsideARecordGivesFramesOfOneConnectionAsSent) {
         const QString folder = export_frame(window, work);
         ASSERT_FALSE(folder.isEmpty()) << window.label_save_data->text().toStdString();
         EXPECT_TRUE(export_is_as_sent(folder, length, starts));
-        exported.insert(read_series(QDir(folder).filePath("Метка_времени.dat")).front());
+        exported.insert(ExportCheck::first_stamp(folder));
         QDir(folder).removeRecursively();
     }
     EXPECT_EQ(exported.size(), 2u);

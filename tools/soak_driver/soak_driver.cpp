@@ -33,8 +33,14 @@ const char* const CHANNEL_FIELDS[] = {
 
 }  // namespace
 
-SoakDriver::SoakDriver(Oscilloscope& window, int port, int seconds, QString report_path)
-    : _window(window), _port(port), _seconds(seconds), _report_path(std::move(report_path)) {
+SoakDriver::SoakDriver(Oscilloscope& window, int port, int seconds, QString report_path,
+                       int export_interval_s, bool chaos)
+    : _window(window),
+      _port(port),
+      _seconds(seconds),
+      _report_path(std::move(report_path)),
+      _export_interval_s(export_interval_s),
+      _chaos(chaos) {
     connect(_window.radio_button_new_data, &QRadioButton::toggled, this,
             [this] { ++_blocks_taken; });
     connect(&_timer, &QTimer::timeout, this, &SoakDriver::_step);
@@ -102,7 +108,7 @@ void SoakDriver::_step() {
             break;
         default: break;
     }
-    if (second > 0 && second % EXPORT_INTERVAL_S == 0) {
+    if (second > 0 && second % _export_interval_s == 0) {
         _window.button_save_data->click();
         ++_scope_exports;
     }
@@ -110,7 +116,7 @@ void SoakDriver::_step() {
 
 void SoakDriver::_check_series(const Series& stamps) {
     if (stamps.isEmpty()) return;
-    if (_next_stamp >= 0 && stamps.first() != _next_stamp) {
+    if (!_chaos && _next_stamp >= 0 && stamps.first() != _next_stamp) {
         ++_timestamp_faults;
         qCritical("soak: frame starts at %d, expected %lld", stamps.first(), _next_stamp);
     }
@@ -168,6 +174,7 @@ void SoakDriver::_finish() {
     QJsonArray cycle_bounds;
     for (double bound : _cycle_bounds) cycle_bounds.append(bound);
     QJsonObject report{{"seconds", _seconds},
+                       {"chaos", _chaos},
                        {"clock_start_epoch_s", _clock_start_epoch_ms / 1000.0},
                        {"capture_cycle_s", CAPTURE_CYCLE_S},
                        {"cycle_bounds_s", cycle_bounds},

@@ -25,7 +25,10 @@ public:
     static constexpr int CAPTURE_CYCLE_S = 40;
     static constexpr int EXPORT_INTERVAL_S = 60;
 
-    SoakDriver(Oscilloscope& window, int port, int seconds, QString report_path);
+    // export_interval_s: seconds between two scope exports. chaos: the stream is cut and resumed
+    // on purpose, so a frame need not continue the one before; each must still count up.
+    SoakDriver(Oscilloscope& window, int port, int seconds, QString report_path,
+               int export_interval_s = EXPORT_INTERVAL_S, bool chaos = false);
 
     // Binds the channels and connects; false when the connection failed.
     bool start();
@@ -41,6 +44,8 @@ private:
     const int _port;
     const int _seconds;
     const QString _report_path;
+    const int _export_interval_s;
+    const bool _chaos;
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _clock_start_epoch_ms = 0;
