@@ -14,6 +14,8 @@ import sys
 
 # RSS may rise at most this much above its start (a burst's backlog is bounded).
 RSS_GROWTH_LIMIT_MB = 512
+# The start is taken once the window is up and streaming, not at the process's first page.
+START_AFTER_S = 5.0
 
 
 def main(out):
@@ -32,7 +34,7 @@ def main(out):
     summary = json.loads(check_lines[-1]) if check_lines else {"exports_checked": 0, "wrong_frames": -1}
     wrong_lines = [line for line in check_lines[:-1] if not line.endswith(" ok")]
 
-    rss = [r[1] for r in rows]
+    rss = [r[1] for r in rows if r[0] >= START_AFTER_S] or [r[1] for r in rows]
     cpu = []
     for (t0, _, c0), (t1, _, c1) in zip(rows, rows[1:]):
         if t1 > t0:
@@ -58,7 +60,7 @@ def main(out):
         f"| wrong frames | {summary['wrong_frames']} |",
         f"| frames observed on screen / with a jump inside | {driver['frames_observed']} / {driver['timestamp_faults']} |",
         f"| blocks taken | {driver['blocks_taken']} |",
-        f"| RSS start / max / end | {rss[0]:.1f} / {max(rss):.1f} / {rss[-1]:.1f} MB (max − start {growth:.1f} MB, bound {RSS_GROWTH_LIMIT_MB}) |",
+        f"| RSS start ({START_AFTER_S:.0f} s) / max / end | {rss[0]:.1f} / {max(rss):.1f} / {rss[-1]:.1f} MB (max − start {growth:.1f} MB, bound {RSS_GROWTH_LIMIT_MB}) |",
         f"| CPU, % of one core | median {pct(0.5):.1f}, p95 {pct(0.95):.1f}, max {cpu[-1] if cpu else 0:.1f} |",
         "",
         f"Checks: frames {'pass' if ok_frames else 'FAIL'}, memory {'pass' if ok_memory else 'FAIL'}, "

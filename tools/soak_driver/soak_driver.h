@@ -12,7 +12,8 @@ class Oscilloscope;
 
 // Drives the real window for a soak run, through its own controls: binds all channels, connects
 // to the streamer, cycles a trajectory capture through start, pause, start and stop while
-// switching between the tabs, exports the scope frame every minute, and at the end exports both
+// switching between the tabs, exports the scope frame every minute (under chaos: only the scope,
+// exported every few seconds), and at the end exports both
 // and writes what it counted to a JSON file, with the times at which each capture cycle began
 // (and the run ended), so that memory can be compared at like points of the cycle.
 //
