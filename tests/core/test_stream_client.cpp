@@ -281,6 +281,10 @@ TEST_P(ScopeClientReconnection, ContinuesTheStreamWithoutLossOrDoubling) {
     expect_stream_prefix(blocks, client->block_length);
     EXPECT_EQ(server.accepted(), 2);
     EXPECT_EQ(log.count_containing(LOST_LINE), 1) << log.error_lines().join("\n").toStdString();
+    // The client's line goes through the root logger, at error level.
+    EXPECT_TRUE(LogCapture::match_in_order(
+        log.lines_of("root"), {LogCapture::line_pattern_starting("ERROR", "root", LOST_LINE)}))
+        << log.lines().join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, ScopeClientReconnection,
