@@ -86,8 +86,10 @@ protected:
     void expect_label(Label label) {
         const QString texts[] = {EARLIER_TEXT, SIZE_WARNING, SIZE_STOP};
         const QString styles[] = {EARLIER_STYLE, "color: black;", "color: red;"};
-        EXPECT_EQ(window.label_warnings_2d->text(), texts[static_cast<int>(label)]);
-        EXPECT_EQ(window.label_warnings_2d->styleSheet(), styles[static_cast<int>(label)]);
+        EXPECT_EQ(window.label_warnings_2d->text().toStdString(),
+                  texts[static_cast<int>(label)].toStdString());
+        EXPECT_EQ(window.label_warnings_2d->styleSheet().toStdString(),
+                  styles[static_cast<int>(label)].toStdString());
     }
 
     // Start, Stop, Pause; the axis and point-step combo boxes; the rulers.

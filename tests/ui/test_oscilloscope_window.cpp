@@ -230,7 +230,7 @@ TEST_F(OscilloscopeWindowTest, ConnectionLinesAreInformationNotShownAtTheDefault
     {
         LogCapture log;
         connect_and_disconnect();
-        EXPECT_EQ(log.lines_of("logger"), QStringList()) << log.lines().join("\n").toStdString();
+        EXPECT_EQ(log.lines_of("logger").join("\n").toStdString(), "");
     }
     ApplicationInfoLinesShown shown;
     LogCapture log;

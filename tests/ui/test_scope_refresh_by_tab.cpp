@@ -91,7 +91,9 @@ TEST_F(ScopeRefreshByTab, OtherTabsLeaveTheFrameReadyUntilTheScopeTabIsBack) {
         // More ticks, none of which completes a frame: each one's refresh finds the frame ready.
         feed_blocks(2);
         QTest::qWait(REFRESH_SETTLE_MS);
-        EXPECT_EQ(window.canvas->trace_points(0), drawn);
+        EXPECT_TRUE(window.canvas->trace_points(0) == drawn)
+            << "channel 1 changed to the frame from time stamp "
+            << window.canvas->trace_points(0).value(0).y();
         EXPECT_TRUE(window.canvas->data.get_data_ready());
 
         // The first tick after the scope tab is back draws the frame that waited.
