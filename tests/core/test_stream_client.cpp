@@ -309,8 +309,14 @@ TEST_P(ScopeClientReconnection, NewConnectionStartsANewBlock) {
     EXPECT_GT(blocks[1].connection, blocks[0].connection);
     EXPECT_EQ(server.accepted(), 2);
     EXPECT_EQ(log.count_containing(LOST_LINE), 1) << log.error_lines().join("\n").toStdString();
-    EXPECT_EQ(log.warning_lines(),
-              QStringList{"Reconnected to the server; 4161 bytes of an incomplete block dropped."});
+    // The client's lines go through the root logger: the loss at error level, the bytes
+    // dropped at warning level, so that both show at the default level.
+    EXPECT_TRUE(LogCapture::match_in_order(
+        log.lines_of("root"),
+        {LogCapture::line_pattern_starting("ERROR", "root", LOST_LINE),
+         LogCapture::line_pattern("WARNING", "root",
+                                  "Reconnected to the server; 4161 bytes of an incomplete block dropped.")}))
+        << log.lines().join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, ScopeClientReconnection,
@@ -354,7 +360,7 @@ TEST_P(ScopeClientCut, BlocksComeWholeFromOneConnectionInOrder) {
     }
     EXPECT_EQ(blocks[whole + 1].connection, blocks[whole].connection);
     const std::size_t dropped = first % BLOCK_BYTES;
-    EXPECT_EQ(log.warning_lines().size(), dropped > 0 ? 1 : 0);
+    EXPECT_EQ(log.lines_of("root").filter(QStringLiteral("[WARNING/root:")).size(), dropped > 0 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -19,6 +20,7 @@
 
 #include "../core/log_capture.h"
 #include "form_error.h"
+#include "logger.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
 #include "scope_table.h"
@@ -27,9 +29,8 @@ namespace {
 const QString ERROR_TINT = "background: #ffd6d6;";
 const QString WHITE = "background: white;";
 
-// A loopback port on which nothing listens: bound once to learn it, then closed.
-int closed_loopback_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// Binds the socket to a free loopback port; returns the port, or -1.
+int bind_loopback(int fd) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -37,9 +38,46 @@ int closed_loopback_port() {
     socklen_t len = sizeof(addr);
     const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-    ::close(fd);
     return ok ? ntohs(addr.sin_port) : -1;
 }
+
+// A loopback port on which nothing listens: bound once to learn it, then closed.
+int closed_loopback_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int port = bind_loopback(fd);
+    ::close(fd);
+    return port;
+}
+
+// A loopback port that accepts connections (the kernel completes them) and sends nothing.
+class ListeningPort {
+public:
+    ListeningPort() : _fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        const int bound = bind_loopback(_fd);
+        if (bound > 0 && ::listen(_fd, 4) == 0) port = bound;
+    }
+    ~ListeningPort() { ::close(_fd); }
+    ListeningPort(const ListeningPort&) = delete;
+    ListeningPort& operator=(const ListeningPort&) = delete;
+    int port = -1;
+
+private:
+    int _fd;
+};
+
+// Lets the information lines of the application logger through while it lives.
+class ApplicationInfoLinesShown {
+public:
+    ApplicationInfoLinesShown() { _previous = QLoggingCategory::installFilter(&_filter); }
+    ~ApplicationInfoLinesShown() { QLoggingCategory::installFilter(_previous); }
+
+private:
+    static void _filter(QLoggingCategory* category) {
+        if (_previous) _previous(category);
+        if (qstrcmp(category->categoryName(), "logger") == 0) category->setEnabled(QtInfoMsg, true);
+    }
+    static inline QLoggingCategory::CategoryFilter _previous = nullptr;
+};
 }  // namespace
 
 TEST(CheckIpFormat, AcceptsDottedQuadsOnly) {
@@ -129,6 +167,12 @@ TEST_F(OscilloscopeWindowTest, UnusableAddressesAreRefusedBeforeAnyConnection) {
         EXPECT_EQ(log.error_lines(),
                   QStringList({c.reason, "Can't create a client since data is not valid."}))
             << c.text;
+        EXPECT_TRUE(LogCapture::match_in_order(
+            log.lines(),
+            {LogCapture::line_pattern("ERROR", "logger", c.reason),
+             LogCapture::line_pattern("ERROR", "logger",
+                                      "Can't create a client since data is not valid.")}))
+            << log.lines().join("\n").toStdString();
         EXPECT_EQ(window.client, nullptr);
         EXPECT_EQ(window.line_ip_address->styleSheet(), ERROR_TINT);
         EXPECT_EQ(window.box_port_data->styleSheet(), ERROR_TINT);
@@ -155,6 +199,12 @@ TEST_F(OscilloscopeWindowTest, RefusedConnectionTintsBothFieldsAndCanBeRetried) 
         QTest::mouseClick(window.button_connect, Qt::LeftButton);
         EXPECT_EQ(log.error_lines(),
                   QStringList({"Can't connect to the server. Please check IP address and port number."}));
+        EXPECT_TRUE(LogCapture::match_in_order(
+            log.lines_of("logger"),
+            {LogCapture::line_pattern(
+                "ERROR", "logger",
+                "Can't connect to the server. Please check IP address and port number.")}))
+            << log.lines().join("\n").toStdString();
         EXPECT_EQ(window.client, nullptr);
         EXPECT_EQ(window.line_ip_address->styleSheet(), ERROR_TINT);
         EXPECT_EQ(window.box_port_data->styleSheet(), ERROR_TINT);
@@ -163,6 +213,39 @@ TEST_F(OscilloscopeWindowTest, RefusedConnectionTintsBothFieldsAndCanBeRetried) 
         EXPECT_FALSE(window.button_disconnect->isEnabled());
         EXPECT_FALSE(window.button_start_2d->isEnabled());
     }
+}
+
+// Connecting and disconnecting write information lines only: nothing at the program's levels.
+TEST_F(OscilloscopeWindowTest, ConnectionLinesAreInformationNotShownAtTheDefaultLevel) {
+    setup_logging();
+    ListeningPort server;
+    ASSERT_GT(server.port, 0);
+    window.box_port_data->setValue(server.port);
+    auto connect_and_disconnect = [this] {
+        QTest::mouseClick(window.button_connect, Qt::LeftButton);
+        ASSERT_NE(window.client, nullptr);
+        QTest::mouseClick(window.button_disconnect, Qt::LeftButton);
+        ASSERT_EQ(window.client, nullptr);
+    };
+    {
+        LogCapture log;
+        connect_and_disconnect();
+        EXPECT_EQ(log.lines_of("logger").join("\n").toStdString(), "");
+    }
+    ApplicationInfoLinesShown shown;
+    LogCapture log;
+    connect_and_disconnect();
+    const QString trying =
+        QStringLiteral(
+            "Trying to connect to the server...\n   IP address: 127.0.0.1\n   Port data: %1")
+            .arg(server.port);
+    EXPECT_TRUE(LogCapture::match_in_order(
+        log.lines_of("logger"),
+        {LogCapture::line_pattern("INFO", "logger", trying),
+         LogCapture::line_pattern("INFO", "logger",
+                                  "Client connected to the server. Block length = 208000"),
+         LogCapture::line_pattern("INFO", "logger", "Client is disconnected from the server.")}))
+        << log.lines().join("\n").toStdString();
 }
 
 TEST_F(OscilloscopeWindowTest, ExportReportsWhereItWroteOrWhyItFailed) {
