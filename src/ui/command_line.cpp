@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString HELP_ALL = QStringLiteral("help-all");
-
 CommandLineResult usage_error(const QString& message) {
     CommandLineResult result;
     result.start = false;
@@ -27,8 +25,10 @@ CommandLineResult text_only(const QString& text) {
 }  // namespace
 
 CommandLine::CommandLine()
-    : _help(_parser.addHelpOption()),
-      _version(_parser.addVersionOption()),
+    : _help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+            QStringLiteral("Displays this help.")),
+      _version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+               QStringLiteral("Displays version information.")),
       _connect(QStringLiteral("connect"),
                QStringLiteral("Fill in the controller's address and port and connect once the "
                               "window is up, e.g. --connect 192.168.1.10:50602."),
@@ -37,13 +37,14 @@ CommandLine::CommandLine()
         PROGRAM_NAME +
         QStringLiteral(
             ": live scope and trajectory view of a multi-axis servo controller's stream."));
-    _parser.addOption(_connect);
+    // Qt's own help option would offer --help-all, a list of Qt's options that only its own
+    // handling prints.
+    _parser.addOptions({_help, _version, _connect});
 }
 
 CommandLineResult CommandLine::parse(const QStringList& arguments) {
     if (!_parser.parse(arguments)) return usage_error(_parser.errorText());
-    if (_parser.isSet(_help) || _parser.optionNames().contains(HELP_ALL))
-        return text_only(_parser.helpText());
+    if (_parser.isSet(_help)) return text_only(_parser.helpText());
     if (_parser.isSet(_version))
         return text_only(PROGRAM_NAME + QLatin1Char(' ') + Version::full() + QLatin1Char('\n'));
     if (!_parser.positionalArguments().isEmpty())
@@ -90,7 +91,7 @@ std::optional<ConnectTarget> CommandLine::parse_connect(const QString& value, QS
 }
 
 bool CommandLine::ends_before_window(int argc, const char* const* argv) {
-    static const QStringList TEXT_OPTIONS = {"-h", "--help", "--help-all", "-v", "--version"};
+    static const QStringList TEXT_OPTIONS = {"-h", "--help", "-v", "--version"};
     static const QString CONNECT = QStringLiteral("--connect");
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);

@@ -74,6 +74,7 @@ TEST(CommandLine, MalformedCommandLinesEndWithTheirReason) {
         {{"--connect", "10.0.0.1:80x"}, "the port \"80x\" is not a whole number"},
         {{"--connect"}, "Missing value after '--connect'."},
         {{"--conect", "10.0.0.1:80"}, "Unknown option 'conect'."},
+        {{"--help-all"}, "Unknown option 'help-all'."},
         {{"/tmp/data"}, "Unexpected argument \"/tmp/data\"."},
     };
     for (const Case& c : cases) {
@@ -94,7 +95,7 @@ TEST(CommandLine, HelpAndVersionArePrintedWithoutStarting) {
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.standard_output, "Zemrik Oscilloscope 2.0.9\n");
     }
-    for (const char* option : {"--help", "-h", "--help-all"}) {
+    for (const char* option : {"--help", "-h"}) {
         const CommandLineResult result = parse({option});
         EXPECT_FALSE(result.start);
         EXPECT_EQ(result.exit_code, 0);
@@ -112,7 +113,7 @@ TEST(CommandLine, EndingsWithATextAreSeenBeforeTheApplicationExists) {
         {{"p"}, false},
         {{"p", "--version"}, true},
         {{"p", "-platform", "offscreen", "-h"}, true},
-        {{"p", "--help-all"}, true},
+        {{"p", "--help-all"}, false},
         {{"p", "--versions"}, false},
         {{"p", "--connect", "10.0.0.1:80"}, false},
         {{"p", "--connect=10.0.0.1:80"}, false},
