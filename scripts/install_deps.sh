@@ -6,6 +6,7 @@ PACKAGES=(
     qtbase5-dev qttools5-dev libqt5svg5-dev libqcustomplot-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth x11-utils imagemagick
+    dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
     python3 python3-numpy python3-matplotlib python3-scipy
 )

@@ -1,13 +1,27 @@
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
+#include "command_line.h"
 #include "form_error.h"
 #include "logger.h"
 #include "oscilloscope.h"
+#include "start_actions.h"
 
 int main(int argc, char** argv) {
     setup_logging();
+    // Help, version and a malformed command line end in a text only: they need no screen, also
+    // where none is at hand.
+    if (CommandLine::ends_before_window(argc, argv) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
+    const CommandLineResult command_line = CommandLine().parse(QCoreApplication::arguments());
+    if (!command_line.start) {
+        std::fputs(command_line.standard_output.toLocal8Bit().constData(), stdout);
+        std::fputs(command_line.standard_error.toLocal8Bit().constData(), stderr);
+        return command_line.exit_code;
+    }
     std::unique_ptr<Oscilloscope> window;
     try {
         window = std::make_unique<Oscilloscope>();
@@ -15,6 +29,7 @@ int main(int argc, char** argv) {
         qCCritical(logger()).noquote() << error.what();
         return 1;
     }
+    StartActions::run(*window, command_line.options);
     window->show();
     return app.exec();
 }

@@ -22,6 +22,7 @@
 
 #include "export_error.h"
 #include "form_error.h"
+#include "form_location.h"
 #include "link_state_label.h"
 #include "logger.h"
 #include "navigation_toolbar.h"
@@ -35,7 +36,9 @@
 #include "version.h"
 
 Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWindow(parent) {
-    const QString dir = form_dir.isEmpty() ? QCoreApplication::applicationDirPath() : form_dir;
+    const QString dir = form_dir.isEmpty()
+                            ? FormLocation::find_form_dir(QCoreApplication::applicationDirPath())
+                            : form_dir;
     _load_form(dir);
     _scope_tab_current = tab_widget->currentWidget() == tab_scope;
     connect(tab_widget, &QTabWidget::currentChanged, this,

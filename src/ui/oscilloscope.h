@@ -45,7 +45,7 @@ public:
     static inline const QString ERROR_STYLE = QStringLiteral("background: #ffd6d6;");
     static inline const QString OK_STYLE = QStringLiteral("background: white;");
 
-    // form_dir: folder of the form and of gui/icon.png; empty means the program's own folder.
+    // form_dir: folder of the form and of gui/icon.png; empty means where FormLocation finds it.
     // Throws FormError when the form cannot be loaded.
     explicit Oscilloscope(const QString& form_dir = QString(), QWidget* parent = nullptr);
     ~Oscilloscope() override;

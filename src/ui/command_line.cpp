@@ -1,0 +1,112 @@
+#include "command_line.h"
+
+#include <QRegularExpression>
+
+#include "check_ip_format.h"
+#include "version.h"
+
+namespace {
+
+CommandLineResult usage_error(const QString& message) {
+    CommandLineResult result;
+    result.start = false;
+    result.exit_code = CommandLine::EXIT_USAGE;
+    result.standard_error = message + QStringLiteral("\nSee --help for the options.\n");
+    return result;
+}
+
+CommandLineResult text_only(const QString& text) {
+    CommandLineResult result;
+    result.start = false;
+    result.standard_output = text;
+    return result;
+}
+
+}  // namespace
+
+CommandLine::CommandLine()
+    : _help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+            QStringLiteral("Displays this help.")),
+      _version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+               QStringLiteral("Displays version information.")),
+      _connect(QStringLiteral("connect"),
+               QStringLiteral("Fill in the controller's address and port and connect once the "
+                              "window is up, e.g. --connect 192.168.1.10:50602."),
+               QStringLiteral("ipv4:port")) {
+    _parser.setApplicationDescription(
+        PROGRAM_NAME +
+        QStringLiteral(
+            ": live scope and trajectory view of a multi-axis servo controller's stream."));
+    // Qt's own help option would offer --help-all, a list of Qt's options that only its own
+    // handling prints.
+    _parser.addOptions({_help, _version, _connect});
+}
+
+CommandLineResult CommandLine::parse(const QStringList& arguments) {
+    if (!_parser.parse(arguments)) return usage_error(_parser.errorText());
+    if (_parser.isSet(_help)) return text_only(_parser.helpText());
+    if (_parser.isSet(_version))
+        return text_only(PROGRAM_NAME + QLatin1Char(' ') + Version::full() + QLatin1Char('\n'));
+    if (!_parser.positionalArguments().isEmpty())
+        return usage_error(QStringLiteral("Unexpected argument \"%1\".")
+                               .arg(_parser.positionalArguments().constFirst()));
+
+    CommandLineResult result;
+    if (_parser.isSet(_connect)) {
+        QString error;
+        result.options.connect = parse_connect(_parser.value(_connect), error);
+        if (!result.options.connect) return usage_error(error);
+    }
+    return result;
+}
+
+std::optional<ConnectTarget> CommandLine::parse_connect(const QString& value, QString& error) {
+    const QString quoted = QStringLiteral("--connect \"%1\": ").arg(value);
+    const int colon = value.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0 || colon == value.size() - 1) {
+        error = quoted + QStringLiteral(
+                             "the port is missing; expected <ipv4>:<port>, "
+                             "e.g. 192.168.1.10:50602.");
+        return std::nullopt;
+    }
+    ConnectTarget target;
+    target.address = value.left(colon);
+    if (!check_ip_format(target.address)) {
+        error = quoted + QStringLiteral(
+                             "\"%1\" is not an IPv4 address (four numbers 0 to 255 joined by "
+                             "dots, e.g. 192.168.1.10).")
+                             .arg(target.address);
+        return std::nullopt;
+    }
+    // Digits only: no sign, no blanks; at most five keeps the number far from overflow.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    const QString port = value.mid(colon + 1);
+    target.port = digits.match(port).hasMatch() ? port.toInt() : 0;
+    if (target.port < 1 || target.port > 65535) {
+        error = quoted +
+                QStringLiteral("the port \"%1\" is not a whole number from 1 to 65535.").arg(port);
+        return std::nullopt;
+    }
+    return target;
+}
+
+bool CommandLine::ends_before_window(int argc, const char* const* argv) {
+    static const QStringList TEXT_OPTIONS = {"-h", "--help", "-v", "--version"};
+    static const QString CONNECT = QStringLiteral("--connect");
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        QString value;
+        if (argument == CONNECT) {
+            if (i + 1 == argc) return true;
+            value = QString::fromLocal8Bit(argv[++i]);
+        } else if (argument.startsWith(CONNECT + QLatin1Char('='))) {
+            value = argument.mid(CONNECT.size() + 1);
+        } else {
+            if (TEXT_OPTIONS.contains(argument)) return true;
+            continue;
+        }
+        QString error;
+        if (!parse_connect(value, error)) return true;
+    }
+    return false;
+}

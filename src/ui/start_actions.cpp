@@ -1,0 +1,16 @@
+#include "start_actions.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "oscilloscope.h"
+
+void StartActions::run(Oscilloscope& window, const StartOptions& options) {
+    if (options.connect) {
+        window.line_ip_address->setText(options.connect->address);
+        window.box_port_data->setValue(options.connect->port);
+        QTimer::singleShot(0, window.button_connect, &QPushButton::click);
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Where --connect points: an IPv4 address in dotted-quad form and a TCP port.
+struct ConnectTarget {
+    QString address;
+    int port = 0;
+};
+
+// What the command line asks of the window once it is up. Default: today's plain start-up.
+struct StartOptions {
+    std::optional<ConnectTarget> connect;
+};
