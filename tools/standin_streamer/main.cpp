@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -60,8 +61,14 @@ int main(int argc, char** argv) {
         "silent-after", "After n records send nothing more but keep the connection.", "n");
     const QCommandLineOption random_chunks("random-chunks", "Send in chunks of random sizes.");
     const QCommandLineOption seed("seed", "Seed of the random chunk sizes (default 1).", "n", "1");
+    const QCommandLineOption event_every(
+        "event-every",
+        "Every t seconds an event for triggers: DIN 1 / Модуль 1 high for 10 ms and a step of "
+        "axis 1's position reference.",
+        "t");
     parser.addOptions(
         {port, rate, fast, stop_after, drop_after, silent_after, random_chunks, seed});
+    parser.addOption(event_every);
     parser.process(app);
 
     StandinServer::Options options;
@@ -74,8 +81,15 @@ int main(int argc, char** argv) {
     const bool ok_counts = read_count(parser, stop_after, options.stop_after) &&
                            read_count(parser, drop_after, options.drop_after) &&
                            read_count(parser, silent_after, options.silent_after);
+    bool ok_event = true;
+    if (parser.isSet(event_every)) {
+        const double seconds = parser.value(event_every).toDouble(&ok_event);
+        const double records = seconds * RecordGenerator::RECORDS_PER_SECOND;
+        ok_event = ok_event && records >= 1 && records < 1e15;
+        if (ok_event) options.event_every = static_cast<std::uint64_t>(std::llround(records));
+    }
     if (!ok_port || options.port < 0 || options.port > 65535 || !ok_rate ||
-        options.rate_multiple <= 0 || !ok_seed || !ok_counts) {
+        options.rate_multiple <= 0 || !ok_seed || !ok_counts || !ok_event) {
         std::fprintf(stderr, "Invalid option value; see --help\n");
         return 2;
     }

@@ -25,6 +25,7 @@ public:
         std::optional<std::uint64_t> silent_after;  // records, then keep the socket, send nothing
         bool random_chunks = false;
         std::uint32_t seed = 1;
+        std::uint64_t event_every = 0;  // records between events for triggers; 0: none
     };
 
     // Binds and listens; throws std::system_error on failure.
