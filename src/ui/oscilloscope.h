@@ -24,6 +24,7 @@ class ProcessThread;
 class ScopeCanvas;
 class ScopeClient;
 class ScopeTable;
+class ScopeTrigger;
 
 // The program's one window: loads its form, builds the scope display and the controls of both
 // tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
@@ -116,6 +117,7 @@ public:
     std::unique_ptr<ScopeCanvas> canvas;
     std::shared_ptr<ScopeClient> client;
     std::unique_ptr<ScopeTable> grid_layout;
+    std::unique_ptr<ScopeTrigger> trigger;
     QStackedLayout* layout_plot_2d = nullptr;
     QTimer* timer = nullptr;
 
