@@ -43,24 +43,39 @@ public:
 
 using Signal = std::function<qint32(std::int64_t record)>;
 
-// Feeds a stream of `blocks` blocks with the given signal and reference; returns, per block, the
-// trigger's state after it.
-std::vector<TriggerState> feed(
-    TriggerEngine& engine, RecordingSink& sink, int segment, std::int64_t& next_record, int blocks,
-    const Signal& signal, const Signal& reference = [](std::int64_t) { return 0; }) {
-    std::vector<TriggerState> states;
-    for (int b = 0; b < blocks; ++b) {
-        qint32* const* out = engine.next_block();
-        for (int s = 0; s < segment; ++s, ++next_record) {
-            out[0][s] = static_cast<qint32>(next_record);
-            out[1][s] = signal(next_record);
-            out[2][s] = reference(next_record);
-        }
-        engine.block_done(sink);
-        states.push_back(engine.state());
+// A stream fed block by block to a trigger: field 0 counts records from 0 (from 0 again after a
+// new connection), field 1 is the signal, field 2 the reference.
+struct Stream {
+    Stream(int segment, const TriggerSettings& settings, int blocks)
+        : engine(FIELDS, segment), segment(segment) {
+        engine.configure(settings, blocks);
     }
-    return states;
-}
+
+    // Feeds `blocks` blocks; returns the trigger's state after each.
+    std::vector<TriggerState> feed(
+        int blocks, const Signal& signal,
+        const Signal& reference = [](std::int64_t) { return 0; }) {
+        std::vector<TriggerState> states;
+        for (int b = 0; b < blocks; ++b) {
+            qint32* const* out = engine.next_block();
+            for (int s = 0; s < segment; ++s, ++next) {
+                out[0][s] = static_cast<qint32>(next);
+                out[1][s] = signal(next);
+                out[2][s] = reference(next);
+            }
+            engine.block_done(sink);
+            states.push_back(engine.state());
+        }
+        return states;
+    }
+
+    const std::vector<Frame>& published() const { return sink.published; }
+
+    TriggerEngine engine;
+    RecordingSink sink;
+    const int segment;
+    std::int64_t next = 0;
+};
 
 TriggerSettings settings(TriggerMode mode, std::int64_t level, int position,
                          TriggerCondition condition = TriggerCondition::Rising) {
@@ -98,24 +113,22 @@ class TriggerPosition : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(TriggerPosition, TriggerRecordLandsSampleExact) {
     const PositionCase& c = GetParam();
-    TriggerEngine engine(FIELDS, c.segment);
-    RecordingSink sink;
-    engine.configure(settings(TriggerMode::Normal, 1, c.position), c.blocks);
-    std::int64_t next = 0;
+    Stream stream(c.segment, settings(TriggerMode::Normal, 1, c.position), c.blocks);
     const std::int64_t frame = std::int64_t{c.blocks} * c.segment;
     const int total = static_cast<int>((c.step_at + frame) / c.segment) + 2;
-    feed(engine, sink, c.segment, next, total,
-         [&](std::int64_t r) { return r >= c.step_at ? 1 : 0; });
+    stream.feed(total, [&](std::int64_t r) { return r >= c.step_at ? 1 : 0; });
     if (!c.trigger_record) {
-        EXPECT_TRUE(sink.published.empty());
+        EXPECT_TRUE(stream.published().empty());
         return;
     }
-    ASSERT_EQ(sink.published.size(), 1u);
-    const Frame& f = sink.published[0];
+    ASSERT_EQ(stream.published().size(), 1u);
+    const Frame& f = stream.published()[0];
     EXPECT_EQ(f.trigger_record, *c.trigger_record);
     EXPECT_TRUE(consecutive(f, c.step_at - *c.trigger_record, frame));
     EXPECT_EQ(f.fields[1][static_cast<std::size_t>(*c.trigger_record)], 1);
-    if (*c.trigger_record > 0) EXPECT_EQ(f.fields[1][*c.trigger_record - 1], 0);
+    if (*c.trigger_record > 0) {
+        EXPECT_EQ(f.fields[1][*c.trigger_record - 1], 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,138 +160,115 @@ TEST(TriggerEngine, RecordOfTheTriggerInTheFrame) {
 TEST(TriggerEngine, NormalLooksForTheNextTriggerOnlyAfterTheFrame) {
     // Rising every 7 records; with 0 % the frame covers the trigger and the 9 records after it,
     // so the triggers at 14, 28, ... fall inside the frame before and are skipped.
-    TriggerEngine engine(FIELDS, 10);
-    RecordingSink sink;
-    engine.configure(settings(TriggerMode::Normal, 1, 0), 1);
-    std::int64_t next = 0;
-    feed(engine, sink, 10, next, 6, [](std::int64_t r) { return r % 7 < 3 ? 1 : 0; });
-    ASSERT_EQ(sink.published.size(), 4u);
+    Stream stream(10, settings(TriggerMode::Normal, 1, 0), 1);
+    stream.feed(6, [](std::int64_t r) { return r % 7 < 3 ? 1 : 0; });
+    ASSERT_EQ(stream.published().size(), 4u);
     const std::int64_t starts[] = {7, 21, 35, 49};
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(consecutive(sink.published[i], starts[i], 10));
-    EXPECT_EQ(engine.state(), TriggerState::Waiting);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(consecutive(stream.published()[i], starts[i], 10));
+    EXPECT_EQ(stream.engine.state(), TriggerState::Waiting);
 }
 
 TEST(TriggerEngine, SingleStopsUntilArmedAgain) {
-    TriggerEngine engine(FIELDS, 10);
-    RecordingSink sink;
     const TriggerSettings single = settings(TriggerMode::Single, 1, 50);
-    engine.configure(single, 2);
-    std::int64_t next = 0;
+    Stream stream(10, single, 2);
     const Signal square = [](std::int64_t r) { return r % 25 < 5 ? 1 : 0; };
-    const auto states = feed(engine, sink, 10, next, 10, square);
-    ASSERT_EQ(sink.published.size(), 1u);
-    EXPECT_TRUE(consecutive(sink.published[0], 25 - 10, 20));
+    const auto states = stream.feed(10, square);
+    ASSERT_EQ(stream.published().size(), 1u);
+    EXPECT_TRUE(consecutive(stream.published()[0], 25 - 10, 20));
     EXPECT_EQ(states[1], TriggerState::Waiting);
     EXPECT_EQ(states[2], TriggerState::Capturing);
     EXPECT_EQ(states[3], TriggerState::Stopped);
     EXPECT_EQ(states.back(), TriggerState::Stopped);
     // Armed again at record 100, which rises from the sample before it, held in the history.
-    engine.configure(single, 2);
-    EXPECT_EQ(engine.state(), TriggerState::Waiting);
-    feed(engine, sink, 10, next, 3, square);
-    ASSERT_EQ(sink.published.size(), 2u);
-    EXPECT_TRUE(consecutive(sink.published[1], 100 - 10, 20));
+    stream.engine.configure(single, 2);
+    EXPECT_EQ(stream.engine.state(), TriggerState::Waiting);
+    stream.feed(3, square);
+    ASSERT_EQ(stream.published().size(), 2u);
+    EXPECT_TRUE(consecutive(stream.published()[1], 100 - 10, 20));
 }
 
 TEST(TriggerEngine, SingleWithPublishingOffWaitsForAFrameItCanShow) {
-    TriggerEngine engine(FIELDS, 10);
-    RecordingSink sink;
-    engine.configure(settings(TriggerMode::Single, 1, 0), 1);
-    std::int64_t next = 0;
-    sink.publishing = false;
-    feed(engine, sink, 10, next, 4, [](std::int64_t r) { return r % 20 == 5 ? 1 : 0; });
-    EXPECT_EQ(engine.state(), TriggerState::Waiting);
-    sink.publishing = true;
-    feed(engine, sink, 10, next, 3, [](std::int64_t r) { return r % 20 == 5 ? 1 : 0; });
-    ASSERT_EQ(sink.published.size(), 1u);
-    EXPECT_TRUE(consecutive(sink.published[0], 45, 10));
-    EXPECT_EQ(engine.state(), TriggerState::Stopped);
+    Stream stream(10, settings(TriggerMode::Single, 1, 0), 1);
+    stream.sink.publishing = false;
+    stream.feed(4, [](std::int64_t r) { return r % 20 == 5 ? 1 : 0; });
+    EXPECT_EQ(stream.engine.state(), TriggerState::Waiting);
+    stream.sink.publishing = true;
+    stream.feed(3, [](std::int64_t r) { return r % 20 == 5 ? 1 : 0; });
+    ASSERT_EQ(stream.published().size(), 1u);
+    EXPECT_TRUE(consecutive(stream.published()[0], 45, 10));
+    EXPECT_EQ(stream.engine.state(), TriggerState::Stopped);
 }
 
 TEST(TriggerEngine, AutoFallsBackToFreeRunningFramesAfterOneDisplayTime) {
-    TriggerEngine engine(FIELDS, 10);
-    RecordingSink sink;
-    engine.configure(settings(TriggerMode::Auto, 1, 20), 3);
-    std::int64_t next = 0;
+    Stream stream(10, settings(TriggerMode::Auto, 1, 20), 3);
     std::int64_t step_at = 1000;
     const Signal late_step = [&](std::int64_t r) { return r >= step_at ? 1 : 0; };
-    const auto states = feed(engine, sink, 10, next, 9, late_step);
+    const auto states = stream.feed(9, late_step);
     // One display time (3 blocks) without a trigger, then a free-running frame every 3 blocks.
     EXPECT_EQ(states[1], TriggerState::Waiting);
     EXPECT_EQ(states[2], TriggerState::Auto);
-    ASSERT_EQ(sink.published.size(), 3u);
+    ASSERT_EQ(stream.published().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(sink.published[i].trigger_record, -1);
-        EXPECT_TRUE(consecutive(sink.published[i], 30 * static_cast<std::int64_t>(i), 30));
+        EXPECT_EQ(stream.published()[i].trigger_record, -1);
+        EXPECT_TRUE(consecutive(stream.published()[i], 30 * static_cast<std::int64_t>(i), 30));
     }
     // A trigger ends the free run.
     step_at = 95;
-    feed(engine, sink, 10, next, 4, late_step);
-    ASSERT_EQ(sink.published.size(), 4u);
-    EXPECT_EQ(sink.published[3].trigger_record, 6);
-    EXPECT_TRUE(consecutive(sink.published[3], 95 - 6, 30));
+    stream.feed(4, late_step);
+    ASSERT_EQ(stream.published().size(), 4u);
+    EXPECT_EQ(stream.published()[3].trigger_record, 6);
+    EXPECT_TRUE(consecutive(stream.published()[3], 95 - 6, 30));
 }
 
 TEST(TriggerEngine, WatchesSourceMinusReference) {
-    TriggerEngine engine(FIELDS, 10);
-    RecordingSink sink;
     TriggerSettings s = settings(TriggerMode::Normal, 3, 0, TriggerCondition::Outside);
     s.reference = 2;
-    engine.configure(s, 1);
-    std::int64_t next = 0;
+    Stream stream(10, s, 1);
     // The source alone is far outside the band throughout; its difference leaves it at 23.
-    feed(
-        engine, sink, 10, next, 4,
+    stream.feed(
+        4,
         [](std::int64_t r) { return static_cast<qint32>(1000000 + r * 100 + (r >= 23 ? 4 : 0)); },
         [](std::int64_t r) { return static_cast<qint32>(1000000 + r * 100); });
-    ASSERT_EQ(sink.published.size(), 1u);
-    EXPECT_TRUE(consecutive(sink.published[0], 23, 10));
+    ASSERT_EQ(stream.published().size(), 1u);
+    EXPECT_TRUE(consecutive(stream.published()[0], 23, 10));
 }
 
 TEST(TriggerEngine, NoFrameSpansTwoConnections) {
-    TriggerEngine engine(FIELDS, 10);
-    RecordingSink sink;
-    engine.configure(settings(TriggerMode::Normal, 1, 50), 2);
-    std::int64_t next = 0;
+    Stream stream(10, settings(TriggerMode::Normal, 1, 50), 2);
     const Signal pulses = [](std::int64_t r) { return r % 10 == 3 ? 1 : 0; };
-    feed(engine, sink, 10, next, 3, pulses);
+    stream.feed(3, pulses);
     // Triggered at 13, frame 3 to 22; then triggered at 23, frame 13 to 32 in progress.
-    ASSERT_EQ(sink.published.size(), 1u);
-    EXPECT_EQ(engine.state(), TriggerState::Capturing);
+    ASSERT_EQ(stream.published().size(), 1u);
+    EXPECT_EQ(stream.engine.state(), TriggerState::Capturing);
     // The capture in progress is dropped, and the new stream's first trigger at 3 lacks its
     // history: the trigger at 13 is the first with 10 records before it.
-    engine.begin_connection();
-    next = 0;
-    feed(engine, sink, 10, next, 2, pulses);
-    EXPECT_EQ(sink.published.size(), 1u);
-    feed(engine, sink, 10, next, 1, pulses);
-    ASSERT_EQ(sink.published.size(), 2u);
-    EXPECT_TRUE(consecutive(sink.published[1], 3, 20));
+    stream.engine.begin_connection();
+    stream.next = 0;
+    stream.feed(2, pulses);
+    EXPECT_EQ(stream.published().size(), 1u);
+    stream.feed(1, pulses);
+    ASSERT_EQ(stream.published().size(), 2u);
+    EXPECT_TRUE(consecutive(stream.published()[1], 3, 20));
 }
 
 TEST(TriggerEngine, EmptySourceWaitsForever) {
-    TriggerEngine engine(FIELDS, 10);
-    RecordingSink sink;
     TriggerSettings s = settings(TriggerMode::Auto, 1, 0);
     s.source = -1;
-    engine.configure(s, 1);
-    std::int64_t next = 0;
-    const auto states = feed(engine, sink, 10, next, 5, [](std::int64_t r) { return r % 2; });
-    EXPECT_TRUE(sink.published.empty());
+    Stream stream(10, s, 1);
+    const auto states = stream.feed(5, [](std::int64_t r) { return r % 2; });
+    EXPECT_TRUE(stream.published().empty());
     EXPECT_EQ(states.back(), TriggerState::Waiting);
 }
 
 TEST(TriggerEngine, OffFreesTheHistory) {
-    TriggerEngine engine(FIELDS, 2000);
-    RecordingSink sink;
-    engine.configure(settings(TriggerMode::Normal, 1, 0), 10);
-    std::int64_t next = 0;
-    feed(engine, sink, 2000, next, 12, [](std::int64_t) { return 0; });
+    Stream stream(2000, settings(TriggerMode::Normal, 1, 0), 10);
+    stream.feed(12, [](std::int64_t) { return 0; });
     // One display time and the block being searched, and no more.
-    EXPECT_EQ(engine.history_bytes(), 11u * 2000 * FIELDS * sizeof(qint32));
-    engine.configure(settings(TriggerMode::Off, 1, 0), 10);
-    EXPECT_EQ(engine.history_bytes(), 0u);
-    EXPECT_EQ(engine.state(), TriggerState::Off);
+    EXPECT_EQ(stream.engine.history_bytes(), 11u * 2000 * FIELDS * sizeof(qint32));
+    stream.engine.configure(settings(TriggerMode::Off, 1, 0), 10);
+    EXPECT_EQ(stream.engine.history_bytes(), 0u);
+    EXPECT_EQ(stream.engine.state(), TriggerState::Off);
 }
 
 // The frame buffer with the trigger on: the whole record, every field, sample-exact.
