@@ -117,17 +117,20 @@ int measure_rss(bool trigger_on) {
     const auto blocks = stream_blocks(8);
     PlotData data(10.0);
     if (trigger_on) data.set_trigger(trigger_settings(data, true));
-    // 30 s of stream: three frames; a reader keeps the published frame as the scope does.
-    std::vector<Series> shown;
+    // 30 s of stream. A reader takes every published frame and lets it go once drawn, as the
+    // scope's refresh does (it keeps the drawn points, not the series).
+    std::int64_t checksum = 0;
     for (int b = 0; b < 300; ++b) {
         data.parse_new_block(blocks[static_cast<std::size_t>(b) % blocks.size()], 1);
         if (data.get_data_ready()) {
             data.lock();
-            shown = data.data_plot;
+            const std::vector<Series> taken = data.data_plot;
             data.set_data_ready(false);
             data.unlock();
+            for (const Series& series : taken) checksum += series.isEmpty() ? 0 : series.last();
         }
     }
+    benchmark::DoNotOptimize(checksum);
     std::printf("peak RSS, 10 s display time, trigger %s: %.1f MiB\n", trigger_on ? "on" : "off",
                 peak_rss_kib() / 1024.0);
     return 0;
