@@ -33,14 +33,8 @@ int main(int argc, char** argv) {
     setup_logging();
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"port", "Streamer port on 127.0.0.1.", "port"});
-    parser.addOption({"form-dir", "Folder of the window form.", "dir"});
-    parser.addOption({"output", "PNG file to write.", "file", "screenshot_trigger.png"});
-    parser.process(app);
-
-    const std::unique_ptr<Oscilloscope> window =
-        open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
+    const std::unique_ptr<Oscilloscope> window = open_window_from_command_line(
+        app, parser, {{"output", "PNG file to write.", "file", "screenshot_trigger.png"}});
     if (!window) return 1;
     window->resize(1440, 1000);
 
