@@ -2,31 +2,47 @@
 # Saves docs/screenshot_scope.png: the scope tab of the real window on a virtual display (Xvfb),
 # connected to the stand-in streamer on a free loopback port, with four channels bound; then
 # docs/screenshot_trajectory.png (X-Y view with a ruler) and docs/screenshot_time.png (time view) of
-# the trajectory tab after a few seconds of capture.
+# the trajectory tab after a few seconds of capture; then docs/screenshot_trigger.png, a triggered
+# step response against a stand-in that makes an event every 0.5 s.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 OUT="${1:-$ROOT/docs/screenshot_scope.png}"
 OUT_XY="${2:-$ROOT/docs/screenshot_trajectory.png}"
 OUT_TIME="${3:-$ROOT/docs/screenshot_time.png}"
+OUT_TRIGGER="${4:-$ROOT/docs/screenshot_trigger.png}"
 "$ROOT/scripts/install_deps.sh"
 "$ROOT/scripts/build.sh"
-mkdir -p "$(dirname "$OUT")" "$(dirname "$OUT_XY")" "$(dirname "$OUT_TIME")"
+mkdir -p "$(dirname "$OUT")" "$(dirname "$OUT_XY")" "$(dirname "$OUT_TIME")" "$(dirname "$OUT_TRIGGER")"
 
-standin_out="$(mktemp)"
-"$BUILD_DIR/tools/output_streamer_standin" --port 0 >"$standin_out" &
-standin_pid=$!
-trap 'kill "$standin_pid" 2>/dev/null || true; rm -f "$standin_out"' EXIT
-port=""
-for _ in $(seq 50); do
-    port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$standin_out" | head -n1)"
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { echo "The stand-in streamer did not start." >&2; exit 1; }
+standin_pids=()
+standin_outs=()
+trap 'kill "${standin_pids[@]}" 2>/dev/null || true; rm -f "${standin_outs[@]}"' EXIT
+# Starts a stand-in streamer with the given options on a free port and sets $port.
+start_standin() {
+    local out
+    out="$(mktemp)"
+    standin_outs+=("$out")
+    "$BUILD_DIR/tools/output_streamer_standin" --port 0 "$@" >"$out" &
+    standin_pids+=($!)
+    port=""
+    for _ in $(seq 50); do
+        port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out" | head -n1)"
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    [ -n "$port" ] || { echo "The stand-in streamer did not start." >&2; exit 1; }
+}
+
+start_standin
 
 timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$BUILD_DIR/tools/scope_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" --output "$OUT"
 timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$BUILD_DIR/tools/trajectory_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
     --output-xy "$OUT_XY" --output-time "$OUT_TIME"
+
+start_standin --event-every 0.5
+timeout 60 xvfb-run -a -s "-screen 0 1600x1100x24" \
+    "$BUILD_DIR/tools/trigger_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
+    --output "$OUT_TRIGGER"

@@ -25,7 +25,8 @@ PlotData::PlotData(double time_to_show, bool auto_redraw)
       block_zero(SEGMENT_LENGTH, 0),
       _whole_field(static_cast<size_t>(num_fields_raw), -1),
       _columns(static_cast<size_t>(num_fields_raw), nullptr),
-      _destinations(static_cast<size_t>(num_fields), nullptr) {
+      _destinations(static_cast<size_t>(num_fields), nullptr),
+      _trigger(num_fields, SEGMENT_LENGTH) {
     for (const auto& [name, entry] : os_structure.fields_map) {
         if (!entry.mask) {
             _whole_field[static_cast<size_t>(entry.real_index)] = entry.index;
@@ -115,6 +116,48 @@ void PlotData::_restart_frame() {
 
 void PlotData::_begin_connection() {
     if (current_num_blocks > 0) _restart_frame();
+    _trigger.begin_connection();
+}
+
+void PlotData::_publish_frame() {
+    for (size_t i = 0; i < data_plot.size(); ++i) {
+        // The frame published before becomes the spare buffer of the frame after next.
+        std::swap(_spare[i], data_plot[i]);
+        _spare_appenders[i].swap(_plot_appenders[i]);
+        data_plot[i] = data_in_progress[i];
+        _plot_appenders[i] = _in_progress_appenders[i];
+    }
+    plot_trigger_record = -1;
+    _data_ready = true;
+}
+
+void PlotData::_TriggerSink::restart_frame() {
+    _data._restart_frame();
+}
+
+qint32* const* PlotData::_TriggerSink::append_records(int count) {
+    const int frame_length = std::max(_data.num_blocks_to_show, 1) * SEGMENT_LENGTH;
+    _destinations.resize(_data.data_in_progress.size());
+    for (size_t i = 0; i < _destinations.size(); ++i) {
+        _destinations[i] =
+            _data._in_progress_appenders[i].append(_data.data_in_progress[i], count, frame_length);
+    }
+    return _destinations.data();
+}
+
+bool PlotData::_TriggerSink::publish_frame(int trigger_record) {
+    if (!_data.auto_redraw) return false;
+    _data._publish_frame();
+    _data.plot_trigger_record = trigger_record;
+    return true;
+}
+
+void PlotData::set_trigger(const TriggerSettings& settings) {
+    QMutexLocker locker(&mutex);
+    const bool was_on = _trigger.on();
+    _trigger.configure(settings, num_blocks_to_show);
+    // Either way round, the frame half gathered by the other path is of no use.
+    if (was_on != _trigger.on()) _restart_frame();
 }
 
 void PlotData::parse_new_block(const QByteArray& block, std::uint64_t connection) {
@@ -134,6 +177,13 @@ void PlotData::parse_new_block(const QByteArray& block, std::uint64_t connection
         _connection = connection;
         _begin_connection();
     }
+    if (_trigger.on()) {
+        qint32* const* block_series = _trigger.next_block();
+        _extract_block(words, block_series);
+        _trigger.block_done(_trigger_sink);
+        plot_2d.capture_step(block_series);
+        return;
+    }
     if (current_num_blocks >= num_blocks_to_show) _restart_frame();
     const int frame_length = std::max(num_blocks_to_show, 1) * SEGMENT_LENGTH;
     for (size_t i = 0; i < data_in_progress.size(); ++i) {
@@ -143,16 +193,7 @@ void PlotData::parse_new_block(const QByteArray& block, std::uint64_t connection
     _extract_block(words, _destinations.data());
     ++current_num_blocks;
 
-    if (current_num_blocks == num_blocks_to_show && auto_redraw) {
-        for (size_t i = 0; i < data_plot.size(); ++i) {
-            // The frame published before becomes the spare buffer of the frame after next.
-            std::swap(_spare[i], data_plot[i]);
-            _spare_appenders[i].swap(_plot_appenders[i]);
-            data_plot[i] = data_in_progress[i];
-            _plot_appenders[i] = _in_progress_appenders[i];
-        }
-        _data_ready = true;
-    }
+    if (current_num_blocks == num_blocks_to_show && auto_redraw) _publish_frame();
     plot_2d.capture_step(_destinations.data());
 }
 
@@ -167,7 +208,10 @@ void PlotData::change_time_to_show(double new_time) {
         }
         current_num_blocks = 0;
         _data_ready = false;
+        plot_trigger_record = -1;
     }
+    // A new frame length re-arms the trigger.
+    if (_trigger.on()) _trigger.configure(_trigger.settings(), num_blocks_to_show);
 }
 
 QString PlotData::save_current_data_to_file() {

@@ -13,6 +13,7 @@
 #include "plot_2d.h"
 #include "series.h"
 #include "series_appender.h"
+#include "trigger_engine.h"
 
 // Scope frame buffer: splits every block into the series of all fields, gathers N blocks into a
 // frame and publishes complete frames while auto redraw is on. Owns the record layout and the
@@ -51,6 +52,10 @@ public:
     // Exports the published frame; returns "/data_saved/<folder>/", throws ExportError.
     QString save_current_data_to_file();
 
+    // Takes the mutex. Switches the trigger on, off or to new settings, and arms it afresh.
+    void set_trigger(const TriggerSettings& settings);
+    TriggerState trigger_state() const { return _trigger.state(); }
+
     OutputStreamerStructure os_structure;
     const int num_fields_raw;
     const int num_fields;
@@ -61,6 +66,8 @@ public:
     // Written only by the parse and change_time_to_show; readers take copies under the mutex.
     std::vector<Series> data_in_progress;
     std::vector<Series> data_plot;
+    // Record of data_plot that holds its trigger, -1 for a free-running frame.
+    int plot_trigger_record = -1;
 
 private:
     // Buffers of the frame published before the current one, recycled for the frame after.
@@ -87,6 +94,8 @@ private:
 
     // Starts the frame in progress afresh, keeping the published frame.
     void _restart_frame();
+    // Makes the frame in progress the published frame.
+    void _publish_frame();
     // Called for the first block of a connection other than the previous block's.
     void _begin_connection();
 
@@ -107,6 +116,22 @@ private:
     // Per field index: where this block's series goes.
     std::vector<qint32*> _destinations;
     std::vector<qint32*> _bit_outputs;
+
+    // The trigger assembles its frames in data_in_progress through this.
+    class _TriggerSink : public TriggerFrameSink {
+    public:
+        explicit _TriggerSink(PlotData& data) : _data(data) {}
+        void restart_frame() override;
+        qint32* const* append_records(int count) override;
+        bool publish_frame(int trigger_record) override;
+
+    private:
+        PlotData& _data;
+        std::vector<qint32*> _destinations;
+    };
+
+    TriggerEngine _trigger;
+    _TriggerSink _trigger_sink{*this};
 
     friend class Plot2D;
 };

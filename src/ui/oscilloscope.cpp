@@ -31,6 +31,7 @@
 #include "scope_canvas.h"
 #include "scope_client.h"
 #include "scope_table.h"
+#include "scope_trigger.h"
 #include "thread_order.h"
 #include "tree_combo_box.h"
 #include "version.h"
@@ -72,6 +73,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
             [this] { network_state_ok(QStringLiteral("port")); });
     button_disconnect->setEnabled(false);
     connect(button_save_data, &QPushButton::clicked, this, [this] { save_to_file(); });
+    trigger = std::make_unique<ScopeTrigger>(this, canvas->data, [this] { change_time(); });
 
     _init_2d_widgets();
 
@@ -304,6 +306,7 @@ void Oscilloscope::change_number() {
 }
 
 void Oscilloscope::change_time() {
+    if (trigger && trigger->hold_time_change()) return;
     canvas->change_time_to_show(combo_box_time_to_show->currentText().toDouble());
 }
 

@@ -26,6 +26,7 @@ class ScopeCanvas;
 class ScopeClient;
 class ScopeTable;
 class LinkStateLabel;
+class ScopeTrigger;
 
 // The program's one window: loads its form, builds the scope display and the controls of both
 // tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
@@ -123,6 +124,7 @@ public:
     std::shared_ptr<ScopeClient> client;
     std::unique_ptr<ScopeTable> grid_layout;
     std::unique_ptr<LinkStateLabel> link_state;
+    std::unique_ptr<ScopeTrigger> trigger;
     QStackedLayout* layout_plot_2d = nullptr;
     QTimer* timer = nullptr;
 

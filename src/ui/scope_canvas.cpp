@@ -1,15 +1,19 @@
 #include "scope_canvas.h"
 
 #include <QMutexLocker>
+#include <algorithm>
 #include <utility>
 
 #include "canvas_2d.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
 #include "plot_trace.h"
+#include "vertical_line.h"
 
 namespace {
 const QColor GRID_COLOR(Qt::gray);
+const QColor TRIGGER_LINE_COLOR(Qt::black);
+constexpr double TRIGGER_LINE_WIDTH = 0.8;
 
 std::unique_ptr<PlotCanvas> make_canvas() {
     return std::make_unique<PlotCanvas>(ScopeCanvas::FIGURE_WIDTH, ScopeCanvas::FIGURE_HEIGHT,
@@ -34,6 +38,9 @@ ScopeCanvas::ScopeCanvas(int num_plots, double time_to_show, bool auto_redraw, i
     canvas->set_grid(GRID_COLOR, LineStyle::Dashed, GRID_WIDTH);
     channel_bind.assign(num_plots, UNBOUND);
     multiply_coef.assign(num_plots, 1.0);
+    trigger_line = std::make_unique<VerticalLine>(canvas.get(), TRIGGER_LINE_COLOR,
+                                                  LineStyle::Dashed, TRIGGER_LINE_WIDTH);
+    trigger_line->set_visible(false);
 
     canvas_2d_plot = make_canvas();
     toolbar_2d_plot = std::make_unique<NavigationToolbar>(canvas_2d_plot.get());
@@ -50,7 +57,16 @@ ScopeCanvas::~ScopeCanvas() = default;
 void ScopeCanvas::_fill_data_x() {
     const int n = PlotData::SEGMENT_LENGTH * data.num_blocks_to_show;
     data_x.resize(n);
-    for (int k = 0; k < n; ++k) data_x[k] = n > 1 ? k * _time_to_show / (n - 1) : 0.0;
+    // A triggered frame puts its trigger record at x = 0 and still spans the display time.
+    const int origin = std::max(_origin_record, 0);
+    for (int k = 0; k < n; ++k) data_x[k] = n > 1 ? (k - origin) * _time_to_show / (n - 1) : 0.0;
+}
+
+void ScopeCanvas::_set_origin(int record) {
+    trigger_line->set_visible(record >= 0);
+    if (record == _origin_record) return;
+    _origin_record = record;
+    _fill_data_x();
 }
 
 Series ScopeCanvas::_published_series(int field_index) {
@@ -128,20 +144,30 @@ void ScopeCanvas::set_auto_redraw(bool state) {
 void ScopeCanvas::change_time_to_show(double new_time) {
     data.change_time_to_show(new_time);
     _time_to_show = new_time;
+    int origin;
+    {
+        QMutexLocker locker(&data.mutex);
+        origin = data.plot_trigger_record;
+    }
+    _origin_record = origin;
+    trigger_line->set_visible(origin >= 0);
     _fill_data_x();
 }
 
 void ScopeCanvas::update_canvas() {
     std::vector<std::pair<int, Series>> taken;
+    int origin;
     {
         QMutexLocker locker(&data.mutex);
         if (!data.auto_redraw || !data.get_data_ready()) return;
         data.set_data_ready(false);
+        origin = data.plot_trigger_record;
         for (int i = 0; i < num_plots; ++i) {
             if (channel_bind[i] != UNBOUND && plots[i]->is_visible_trace())
                 taken.emplace_back(i, data.data_plot.at(channel_bind[i]));
         }
     }
+    _set_origin(origin);
     for (const auto& [plot_num, series] : taken) update_data(plot_num, series, false);
     redraw();
 }

@@ -12,6 +12,7 @@ class Canvas2D;
 class NavigationToolbar;
 class PlotCanvas;
 class PlotTrace;
+class VerticalLine;
 
 // The live scope: up to num_plots traces on one plot, each bound to a field of the record and
 // scaled by its own multiplier, redrawn whenever the frame buffer publishes a frame. Owns the
@@ -48,6 +49,8 @@ public:
     // The points trace plot_num shows now.
     QVector<QPointF> trace_points(int plot_num) const;
     bool trace_visible(int plot_num) const;
+    // Record of the shown frame drawn at x = 0 (its trigger), -1 for a free-running frame.
+    int origin_record() const { return _origin_record; }
 
     // Owned widgets; the window lays them out, and they go when the scope display goes.
     std::unique_ptr<PlotCanvas> canvas;
@@ -59,6 +62,8 @@ public:
     QVector<double> data_x;
     std::vector<int> channel_bind;
     std::vector<double> multiply_coef;
+    // Dashed mark of a triggered frame's trigger at x = 0; hidden for free-running frames.
+    std::unique_ptr<VerticalLine> trigger_line;
 
     std::unique_ptr<PlotCanvas> canvas_2d_plot;
     std::unique_ptr<NavigationToolbar> toolbar_2d_plot;
@@ -69,7 +74,9 @@ public:
 
 private:
     void _fill_data_x();
+    void _set_origin(int record);
     Series _published_series(int field_index);
 
     double _time_to_show;
+    int _origin_record = -1;
 };

@@ -265,3 +265,47 @@ TEST(RecordGenerator, DigitalBitsToggleAtDistinctRates) {
     }
     EXPECT_EQ(first_toggles.size(), static_cast<std::size_t>(mapped_bits));
 }
+
+TEST(RecordGenerator, EventsPulseTheInputAndStepAxisOneOnlyWhenAsked) {
+    const std::uint64_t period = 3000;
+    const std::size_t records = 4 * period + 500;
+    RecordGenerator events;
+    events.set_event_period(period);
+    std::vector<char> with;
+    events.append(records, with);
+    const auto without = generated(records);
+    const std::size_t size = events.record_bytes();
+    OutputStreamerStructure layout;
+    int din_word = -1;
+    std::uint32_t din_mask = 0;
+    for (const auto& [key, field] : layout.structure)
+        for (const auto& [bit, descriptor] : field.map)
+            if (descriptor.name == RecordGenerator::EVENT_INPUT) {
+                din_word = events.raw_index(key);
+                din_mask = 1u << bit;
+            }
+    ASSERT_GE(din_word, 0);
+    const int reference = events.raw_index(QStringLiteral("position_ref_1"));
+    const int position = events.raw_index(QStringLiteral("position_1"));
+    std::int32_t overshoot = 0;
+    for (std::size_t r = 0; r < records; ++r) {
+        const bool high = (std::uint32_t(word(with, r, din_word, size)) & din_mask) != 0;
+        EXPECT_EQ(high, r >= period && r % period < RecordGenerator::EVENT_PULSE) << r;
+        // The step: up at odd events, back at even ones; the other fields are as without events.
+        const std::int32_t step = (r / period) % 2 == 1 ? RecordGenerator::EVENT_STEP : 0;
+        ASSERT_EQ(word(with, r, reference, size) - word(without, r, reference, size), step) << r;
+        const std::int32_t response =
+            word(with, r, position, size) - word(without, r, position, size);
+        if (r / period == 1) overshoot = std::max(overshoot, response - step);
+        if (r % period == period - 1) EXPECT_NEAR(response, step, step / 50 + 2) << r;
+        ASSERT_EQ(word(with, r, events.raw_index("timestamp"), size), std::int32_t(r));
+    }
+    // The axis answers through its dynamics: it overshoots and then settles on the new reference.
+    EXPECT_GT(overshoot, RecordGenerator::EVENT_STEP / 20);
+    // Bytes other than axis 1's motion words and the event input are untouched.
+    const int velocity = events.raw_index(QStringLiteral("velocity_1"));
+    for (std::size_t r = 0; r < records; ++r)
+        for (int k = 0; k < events.record_words(); ++k)
+            if (k != din_word && k != reference && k != position && k != velocity)
+                ASSERT_EQ(word(with, r, k, size), word(without, r, k, size)) << r << " " << k;
+}

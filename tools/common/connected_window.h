@@ -2,12 +2,15 @@
 // user would: the tools that drive the window for pictures start from here.
 #pragma once
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
 #include <QTest>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "form_error.h"
 #include "oscilloscope.h"
@@ -29,4 +32,17 @@ inline std::unique_ptr<Oscilloscope> open_connected_window(const QString& form_d
     QTest::mouseClick(window->button_connect, Qt::LeftButton);
     if (!window->client) return nullptr;
     return window;
+}
+
+// The command line of every picture tool: --port and --form-dir, then the tool's own output
+// options. Reads it and opens the connected window; null as open_connected_window.
+inline std::unique_ptr<Oscilloscope> open_window_from_command_line(
+    QCoreApplication& app, QCommandLineParser& parser,
+    const std::vector<QCommandLineOption>& outputs) {
+    parser.addHelpOption();
+    parser.addOption({"port", "Streamer port on 127.0.0.1.", "port"});
+    parser.addOption({"form-dir", "Folder of the window form.", "dir"});
+    for (const QCommandLineOption& output : outputs) parser.addOption(output);
+    parser.process(app);
+    return open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "../common/connected_window.h"
+#include "../common/scope_channels.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
@@ -18,13 +19,8 @@
 
 namespace {
 
-struct Channel {
-    const char* field;
-    const char* multiplier;
-};
-
 // Fields of one axis and a digital output, scaled to a common range.
-const Channel CHANNELS[] = {
+const std::vector<ScopeChannel> CHANNELS = {
     {"Электрический угол / Ось 1", "0.01"},
     {"Измеренный ток X / Ось 1", "1"},
     {"Измеренный ток Y / Ось 1", "1"},
@@ -37,33 +33,16 @@ int main(int argc, char** argv) {
     setup_logging();
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"port", "Streamer port on 127.0.0.1.", "port"});
-    parser.addOption({"form-dir", "Folder of the window form.", "dir"});
-    parser.addOption({"output", "PNG file to write.", "file", "screenshot_scope.png"});
-    parser.process(app);
-
     const std::unique_ptr<Oscilloscope> window =
-        open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
+        open_window_from_command_line(app, parser,
+                                      {{"output", "PNG file to write.", "file", "screenshot_scope.png"}});
     if (!window) return 1;
 
-    for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch) {
-        ScopeTable& table = *window->grid_layout;
-        QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
-        if (!table.source_choice_ch[ch]->select_item(QString::fromUtf8(CHANNELS[ch].field))) return 1;
-        window->register_channel(ch);
-        QComboBox* multiplier = table.multiply_ch[ch];
-        multiplier->setCurrentIndex(multiplier->findText(CHANNELS[ch].multiplier));
-        window->change_multiply_coef(ch);
-    }
+    if (!bind_scope_channels(*window, CHANNELS)) return 1;
 
     // A few frames in, every bound channel shows a whole one.
-    const auto drawn = [&] {
-        for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch)
-            if (window->canvas->trace_points(ch).size() != window->canvas->data_x.size()) return false;
-        return true;
-    };
-    if (!QTest::qWaitFor(drawn, 10000)) return 1;
+    const int count = static_cast<int>(CHANNELS.size());
+    if (!QTest::qWaitFor([&] { return scope_channels_drawn(*window, count); }, 10000)) return 1;
     QTest::qWait(1200);
     if (!window->grab().save(parser.value("output"))) return 1;
     std::printf("%s\n", qPrintable(parser.value("output")));

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -75,8 +76,13 @@ int main(int argc, char** argv) {
         "silences of 1.5 to 12.5 s, bursts at 40 times the rate, refusals of 1 to 4 s. Implies "
         "--continue-counter. Each fault is reported on standard error.",
         "seed");
+    const QCommandLineOption event_every(
+        "event-every",
+        "Every t seconds an event for triggers: DIN 1 / Модуль 1 high for 10 ms and a step of "
+        "axis 1's position reference.",
+        "t");
     parser.addOptions({port, rate, fast, stop_after, drop_after, silent_after, random_chunks, seed,
-                       cut_at, reset, continue_counter, chaos});
+                       cut_at, reset, continue_counter, chaos, event_every});
     parser.process(app);
 
     StandinServer::Options options;
@@ -94,8 +100,15 @@ int main(int argc, char** argv) {
     options.continue_counter = parser.isSet(continue_counter) || parser.isSet(chaos);
     bool ok_chaos = true;
     if (parser.isSet(chaos)) options.chaos = parser.value(chaos).toUInt(&ok_chaos);
+    bool ok_event = true;
+    if (parser.isSet(event_every)) {
+        const double seconds = parser.value(event_every).toDouble(&ok_event);
+        const double records = seconds * RecordGenerator::RECORDS_PER_SECOND;
+        ok_event = ok_event && records >= 1 && records < 1e15;
+        if (ok_event) options.event_every = static_cast<std::uint64_t>(std::llround(records));
+    }
     if (!ok_port || options.port < 0 || options.port > 65535 || !ok_rate ||
-        options.rate_multiple <= 0 || !ok_seed || !ok_counts || !ok_chaos ||
+        options.rate_multiple <= 0 || !ok_seed || !ok_counts || !ok_chaos || !ok_event ||
         (options.cut_at && *options.cut_at == 0)) {
         std::fprintf(stderr, "Invalid option value; see --help\n");
         return 2;

@@ -25,6 +25,9 @@ constexpr std::uint32_t PSO_HALF_PERIOD = 10;
 constexpr std::uint32_t DOUT_HALF_PERIOD = 1000;
 constexpr std::uint32_t DIN_HALF_PERIOD = 400;
 constexpr std::uint32_t DIN_HALF_PERIOD_STEP = 37;
+// Axis 1's answer to a reference step: natural frequency and damping of its closed loop.
+constexpr double STEP_RESPONSE_HZ = 30.0;
+constexpr double STEP_RESPONSE_DAMPING = 0.5;
 
 QString axis_key(const char* base, int axis) {
     return QStringLiteral("%1_%2").arg(base).arg(axis);
@@ -78,8 +81,18 @@ RecordGenerator::RecordGenerator()
             else
                 half_period = (din_half_period += DIN_HALF_PERIOD_STEP) - DIN_HALF_PERIOD_STEP;
             _toggles.push_back({index, 1u << bit, half_period, half_period});
+            if (descriptor.name == EVENT_INPUT) {
+                _event_word = index;
+                _event_mask = 1u << bit;
+            }
         }
     }
+    if (_event_word < 0) throw std::out_of_range("no bit " + EVENT_INPUT.toStdString());
+    reset();
+}
+
+void RecordGenerator::set_event_period(std::uint64_t period) {
+    _event_period = period;
     reset();
 }
 
@@ -97,6 +110,7 @@ void RecordGenerator::reset() {
     }
     for (ToggleBit& toggle : _toggles) toggle.left = toggle.half_period;
     std::fill(_digital_words.begin(), _digital_words.end(), 0u);
+    _follow_position = _follow_velocity = 0;
 }
 
 void RecordGenerator::append(std::size_t count, std::vector<char>& out) {
@@ -168,6 +182,7 @@ void RecordGenerator::_fill_record(std::int32_t* words) {
     }
 
     for (ToggleBit& toggle : _toggles) {
+        if (_event_period && toggle.word == _event_word && toggle.mask == _event_mask) continue;
         if (--toggle.left == 0) {
             _digital_words[toggle.word] ^= toggle.mask;
             toggle.left = toggle.half_period;
@@ -175,5 +190,24 @@ void RecordGenerator::_fill_record(std::int32_t* words) {
     }
     for (int index : _digital_indexes)
         words[index] = static_cast<std::int32_t>(_digital_words[index]);
+    if (_event_period) _add_event(words);
     ++_record;
+}
+
+void RecordGenerator::_add_event(std::int32_t* words) {
+    const std::uint64_t events = _record / _event_period;
+    const bool pulse = events > 0 && _record % _event_period < EVENT_PULSE;
+    if (pulse) words[_event_word] |= static_cast<std::int32_t>(_event_mask);
+    const double step = events % 2 == 1 ? EVENT_STEP : 0;
+    const AxisWords& axis = _axis_words[0];
+    words[axis.position_ref] += static_cast<std::int32_t>(step);
+    words[axis.position] += static_cast<std::int32_t>(std::lround(_follow_position));
+    words[axis.velocity] += static_cast<std::int32_t>(std::lround(_follow_velocity));
+    // Semi-implicit Euler steps of the closed loop, one per record.
+    const double omega = 2.0 * PI * STEP_RESPONSE_HZ;
+    const double dt = 1.0 / RECORDS_PER_SECOND;
+    const double acceleration = omega * omega * (step - _follow_position) -
+                                2.0 * STEP_RESPONSE_DAMPING * omega * _follow_velocity;
+    _follow_velocity += acceleration * dt;
+    _follow_position += _follow_velocity * dt;
 }

@@ -39,6 +39,16 @@ public:
     // Raw index of a key of the record layout; throws std::out_of_range for an unknown key.
     int raw_index(const QString& key) const;
 
+    // Events for triggers, every `period` records from record `period` on (0: none): the input
+    // EVENT_INPUT, which then no longer toggles on its own, is high for EVENT_PULSE records,
+    // and axis 1's position reference steps by EVENT_STEP, up at odd events and back down at
+    // even ones, with the actual position following through a second-order axis.
+    void set_event_period(std::uint64_t period);
+    std::uint64_t event_period() const { return _event_period; }
+    static constexpr std::uint64_t EVENT_PULSE = RECORDS_PER_SECOND / 100;
+    static constexpr std::int32_t EVENT_STEP = 100000;
+    static inline const QString EVENT_INPUT = QStringLiteral("DIN 1 / Модуль 1");
+
 private:
     struct Oscillator {
         double cos_value, sin_value;  // phase of the reference
@@ -59,6 +69,7 @@ private:
     static constexpr int ALL_AXES = InputStreamerStructure::AXES_NUMBER;
 
     void _fill_record(std::int32_t* words);
+    void _add_event(std::int32_t* words);
 
     OutputStreamerStructure _layout;
     int _record_words;
@@ -71,4 +82,10 @@ private:
     std::vector<std::uint32_t> _digital_words;  // current value of each packed word, by raw index
     std::vector<int> _digital_indexes;
     std::uint64_t _record = 0;
+
+    std::uint64_t _event_period = 0;
+    int _event_word = -1;
+    std::uint32_t _event_mask = 0;
+    // State of axis 1's response to the steps: position and velocity, in counts and counts/s.
+    double _follow_position = 0, _follow_velocity = 0;
 };

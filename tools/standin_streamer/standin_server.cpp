@@ -37,6 +37,7 @@ StandinServer::StandinServer(const Options& options, const std::atomic<bool>& st
       _stop_requested(stop_requested),
       _random(options.seed),
       _chaos_random(options.chaos.value_or(0)) {
+    _generator.set_event_period(options.event_every);
     _port = options.port;
     _listen();
 }

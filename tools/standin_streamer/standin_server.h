@@ -29,6 +29,7 @@ public:
         bool reset = false;                   // end connections with a reset instead of a close
         bool continue_counter = false;        // a new connection goes on counting, after a gap
         std::optional<std::uint32_t> chaos;   // seed of random faults, one per connection
+        std::uint64_t event_every = 0;  // records between events for triggers; 0: none
     };
 
     // Records skipped between two connections when the counter continues.

@@ -44,15 +44,11 @@ int main(int argc, char** argv) {
     setup_logging();
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"port", "Streamer port on 127.0.0.1.", "port"});
-    parser.addOption({"form-dir", "Folder of the window form.", "dir"});
-    parser.addOption({"output-xy", "PNG file of the X-Y view.", "file", "screenshot_trajectory.png"});
-    parser.addOption({"output-time", "PNG file of the time view.", "file", "screenshot_time.png"});
-    parser.process(app);
-
     const std::unique_ptr<Oscilloscope> window =
-        open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
+        open_window_from_command_line(
+            app, parser,
+            {{"output-xy", "PNG file of the X-Y view.", "file", "screenshot_trajectory.png"},
+             {"output-time", "PNG file of the time view.", "file", "screenshot_time.png"}});
     if (!window) return 1;
     window->tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
 

@@ -1,0 +1,184 @@
+#include "scope_trigger.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <limits>
+#include <utility>
+
+#include "form_error.h"
+#include "lookup_error.h"
+#include "plot_data.h"
+#include "tree_combo_box.h"
+
+namespace {
+
+// Items of the mode and condition lists, in the form's order.
+constexpr TriggerMode MODES[] = {TriggerMode::Off, TriggerMode::Auto, TriggerMode::Normal,
+                                 TriggerMode::Single};
+constexpr TriggerCondition CONDITIONS[] = {TriggerCondition::Rising, TriggerCondition::Falling,
+                                           TriggerCondition::Either, TriggerCondition::Outside};
+
+template <typename T>
+T* find_widget(QWidget* form, const QString& name) {
+    T* found = form->findChild<T*>(name);
+    if (!found)
+        throw FormError(QStringLiteral("The window form has no %1 named %2.")
+                            .arg(QString::fromLatin1(T::staticMetaObject.className()), name));
+    return found;
+}
+
+template <typename T, std::size_t N>
+T item_of(const T (&items)[N], int index) {
+    return index >= 0 && index < static_cast<int>(N) ? items[index] : items[0];
+}
+
+}  // namespace
+
+ScopeTrigger::ScopeTrigger(QWidget* form, PlotData& data, std::function<void()> apply_time)
+    : _data(data), _apply_time(std::move(apply_time)) {
+    combo_box_trigger_mode = find_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_mode"));
+    combo_box_trigger_source = _replace_with_tree(form, QStringLiteral("combo_box_trigger_source"));
+    combo_box_trigger_condition =
+        find_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_condition"));
+    combo_box_trigger_reference =
+        _replace_with_tree(form, QStringLiteral("combo_box_trigger_reference"));
+    spin_box_trigger_level = find_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_level"));
+    spin_box_trigger_position =
+        find_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_position"));
+    button_trigger_arm = find_widget<QPushButton>(form, QStringLiteral("button_trigger_arm"));
+    label_trigger_state = find_widget<QLabel>(form, QStringLiteral("label_trigger_state"));
+
+    // «—» first: no subtraction.
+    QStandardItemModel* model = combo_box_trigger_reference->tree_model();
+    auto* none = new QStandardItem(NO_REFERENCE);
+    none->setEditable(false);
+    model->insertRow(0, none);
+    combo_box_trigger_reference->setMaxVisibleItems(model->rowCount());
+    combo_box_trigger_reference->select_item(NO_REFERENCE);
+
+    connect(combo_box_trigger_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { _mode_changed(); });
+    connect(combo_box_trigger_condition, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { _setting_changed(); });
+    connect(combo_box_trigger_source, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { _source_chosen(); });
+    connect(combo_box_trigger_reference, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { _reference_chosen(); });
+    for (QSpinBox* box : {spin_box_trigger_level, spin_box_trigger_position})
+        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
+                [this] { _setting_changed(); });
+    connect(button_trigger_arm, &QPushButton::clicked, this, [this] { _arm(); });
+
+    _state_timer = new QTimer(this);
+    connect(_state_timer, &QTimer::timeout, this, [this] { _show_state(); });
+    _state_timer->start(STATE_POLL_MS);
+    _mode_changed();
+}
+
+TreeComboBox* ScopeTrigger::_replace_with_tree(QWidget* form, const QString& name) {
+    // The form holds a plain list in the picker's place; the field tree takes it over.
+    QComboBox* placeholder = find_widget<QComboBox>(form, name);
+    QWidget* owner = placeholder->parentWidget();
+    auto* tree = new TreeComboBox(_data.os_structure, owner);
+    tree->setToolTip(placeholder->toolTip());
+    tree->setSizePolicy(placeholder->sizePolicy());
+    if (!owner || !owner->layout() || !owner->layout()->replaceWidget(placeholder, tree))
+        throw FormError(QStringLiteral("The window form's %1 is not in a layout.").arg(name));
+    delete placeholder;
+    tree->setObjectName(name);
+    return tree;
+}
+
+int ScopeTrigger::_field_index(const QString& text) const {
+    if (text.isEmpty() || text == NO_REFERENCE || TreeComboBox::is_heading(text)) return -1;
+    try {
+        return _data.parse_field_name(text);
+    } catch (const LookupError&) {
+        return -1;
+    }
+}
+
+TriggerSettings ScopeTrigger::form_settings() const {
+    TriggerSettings settings;
+    settings.mode = item_of(MODES, combo_box_trigger_mode->currentIndex());
+    settings.source = _field_index(combo_box_trigger_source->currentText());
+    settings.reference = _field_index(combo_box_trigger_reference->currentText());
+    settings.condition = item_of(CONDITIONS, combo_box_trigger_condition->currentIndex());
+    settings.level = spin_box_trigger_level->value();
+    settings.position = spin_box_trigger_position->value();
+    return settings;
+}
+
+QString ScopeTrigger::state_text(TriggerState state) {
+    switch (state) {
+        case TriggerState::Waiting:
+            return QStringLiteral("Ожидание");
+        case TriggerState::Capturing:
+            return QStringLiteral("Запуск");
+        case TriggerState::Auto:
+            return QStringLiteral("Авто");
+        case TriggerState::Stopped:
+            return QStringLiteral("Остановлено");
+        case TriggerState::Off:
+            break;
+    }
+    return QString();
+}
+
+bool ScopeTrigger::hold_time_change() {
+    if (_data.trigger_state() != TriggerState::Stopped) return false;
+    _time_held = true;
+    return true;
+}
+
+void ScopeTrigger::_source_chosen() {
+    const QString text = combo_box_trigger_source->currentText();
+    if (TreeComboBox::is_heading(text)) return;
+    // A bit is 0 or 1; a word takes the whole signed 32-bit range.
+    const int index = _field_index(text);
+    const bool bit = index >= 0 && _data.get_mask_by_index(index).first.has_value();
+    {
+        const QSignalBlocker blocker(spin_box_trigger_level);
+        if (bit)
+            spin_box_trigger_level->setRange(0, 1);
+        else
+            spin_box_trigger_level->setRange(std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max());
+    }
+    _setting_changed();
+}
+
+void ScopeTrigger::_reference_chosen() {
+    if (TreeComboBox::is_heading(combo_box_trigger_reference->currentText())) return;
+    _setting_changed();
+}
+
+void ScopeTrigger::_setting_changed() {
+    // A stopped Single keeps its frame: the change waits for «Пуск».
+    if (_data.trigger_state() == TriggerState::Stopped) return;
+    _arm();
+}
+
+void ScopeTrigger::_mode_changed() {
+    button_trigger_arm->setEnabled(form_settings().mode == TriggerMode::Single);
+    _arm();
+}
+
+void ScopeTrigger::_arm() {
+    _data.set_trigger(form_settings());
+    if (_time_held) {
+        _time_held = false;
+        _apply_time();
+    }
+    _show_state();
+}
+
+void ScopeTrigger::_show_state() {
+    const QString text = state_text(_data.trigger_state());
+    if (label_trigger_state->text() != text) label_trigger_state->setText(text);
+}

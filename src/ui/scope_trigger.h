@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "trigger_engine.h"
+
+class PlotData;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QWidget;
+class TreeComboBox;
+
+// The controls of the scope's trigger («Синхронизация»): turns the form's widgets into trigger
+// settings for the frame buffer, arms it, holds a stopped Single's changes until «Пуск», and
+// shows the trigger's state. Lives on the GUI thread.
+class ScopeTrigger : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int STATE_POLL_MS = 50;
+    static inline const QString NO_REFERENCE = QStringLiteral("—");
+
+    // form: the window holding the widgets (found by object name); apply_time: applies the
+    // display time chosen in the form, for a change held while Single is stopped. Throws
+    // FormError when a widget is missing.
+    ScopeTrigger(QWidget* form, PlotData& data, std::function<void()> apply_time);
+
+    // Whether a display time change must wait for «Пуск» (Single stopped); it is noted then.
+    bool hold_time_change();
+    // The settings the form shows now.
+    TriggerSettings form_settings() const;
+    // Label text of a state.
+    static QString state_text(TriggerState state);
+
+    QComboBox* combo_box_trigger_mode = nullptr;
+    TreeComboBox* combo_box_trigger_source = nullptr;
+    QComboBox* combo_box_trigger_condition = nullptr;
+    TreeComboBox* combo_box_trigger_reference = nullptr;
+    QSpinBox* spin_box_trigger_level = nullptr;
+    QSpinBox* spin_box_trigger_position = nullptr;
+    QPushButton* button_trigger_arm = nullptr;
+    QLabel* label_trigger_state = nullptr;
+
+private:
+    // A setting changed: applied at once, or at «Пуск» while Single is stopped.
+    void _setting_changed();
+    void _mode_changed();
+    void _arm();
+    void _source_chosen();
+    void _reference_chosen();
+    void _show_state();
+    TreeComboBox* _replace_with_tree(QWidget* form, const QString& name);
+    int _field_index(const QString& text) const;
+
+    PlotData& _data;
+    std::function<void()> _apply_time;
+    bool _time_held = false;
+    QTimer* _state_timer = nullptr;
+};
