@@ -48,6 +48,10 @@ public:
     // Exports the published frame; returns "/data_saved/<folder>/", throws ExportError.
     QString save_current_data_to_file();
 
+    // Makes `frame` (one series per field index) the published frame, as a frame read back from
+    // an export; no refresh is due for it. Takes the mutex.
+    void show_frame(std::vector<Series> frame);
+
     OutputStreamerStructure os_structure;
     const int num_fields_raw;
     const int num_fields;
