@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <memory>
 
 #include "form_error.h"
@@ -8,6 +9,12 @@
 int main(int argc, char** argv) {
     setup_logging();
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption open_option(QStringLiteral("open"),
+                                         QStringLiteral("Open an export folder at start-up."),
+                                         QStringLiteral("folder"));
+    parser.addOption(open_option);
+    parser.process(app);
     std::unique_ptr<Oscilloscope> window;
     try {
         window = std::make_unique<Oscilloscope>();
@@ -16,5 +23,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     window->show();
+    if (parser.isSet(open_option)) window->open_data(parser.value(open_option));
     return app.exec();
 }

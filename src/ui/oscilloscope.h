@@ -24,6 +24,8 @@ class ProcessThread;
 class ScopeCanvas;
 class ScopeClient;
 class ScopeTable;
+class SavedDataScope;
+class SavedDataTrajectory;
 
 // The program's one window: loads its form, builds the scope display and the controls of both
 // tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
@@ -39,6 +41,8 @@ public:
     static inline const QString ICON_FILE = QStringLiteral("gui/icon.png");
     static inline const QString ERROR_STYLE = QStringLiteral("background: #ffd6d6;");
     static inline const QString OK_STYLE = QStringLiteral("background: white;");
+    static inline const QString MAX_ERROR_X_TEXT = QStringLiteral("Максимальная ошибка по позиции X: ");
+    static inline const QString MAX_ERROR_Y_TEXT = QStringLiteral("Максимальная ошибка по позиции Y: ");
 
     // form_dir: folder of the form and of gui/icon.png; empty means the program's own folder.
     // Throws FormError when the form cannot be loaded.
@@ -83,6 +87,11 @@ public:
     // Capture size check made for every received block: warns, then stops the capture.
     void _check_2d_size();
 
+    // Saved data (oscilloscope_saved_data.cpp): opens an export folder into the tab of its kind
+    // and reports in that tab's label, or, when it cannot, in the current tab's label.
+    bool open_data(const QString& folder);
+    void _init_saved_data();
+
     // Form widgets, by object name.
     QWidget* widget_plot = nullptr;
     QComboBox* combo_box_num_ch = nullptr;
@@ -116,6 +125,8 @@ public:
     std::unique_ptr<ScopeCanvas> canvas;
     std::shared_ptr<ScopeClient> client;
     std::unique_ptr<ScopeTable> grid_layout;
+    std::unique_ptr<SavedDataScope> saved_data;
+    std::unique_ptr<SavedDataTrajectory> saved_data_2d;
     QStackedLayout* layout_plot_2d = nullptr;
     QTimer* timer = nullptr;
 
