@@ -2,7 +2,8 @@
 # Saves docs/screenshot_scope.png: the scope tab of the real window on a virtual display (Xvfb),
 # connected to the stand-in streamer on a free loopback port, with four channels bound; then
 # docs/screenshot_trajectory.png (X-Y view with a ruler) and docs/screenshot_time.png (time view) of
-# the trajectory tab after a few seconds of capture.
+# the trajectory tab after a few seconds of capture; then docs/screenshot_overlay_scope.png and
+# docs/screenshot_overlay_xy.png, saved data drawn under live data on both tabs.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -30,3 +31,11 @@ timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" \
 timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$BUILD_DIR/tools/trajectory_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
     --output-xy "$OUT_XY" --output-time "$OUT_TIME"
+# Saved data compared with live data; its exports go into a scratch working directory.
+OUT_OVERLAY_SCOPE="${4:-$ROOT/docs/screenshot_overlay_scope.png}"
+OUT_OVERLAY_XY="${5:-$ROOT/docs/screenshot_overlay_xy.png}"
+scratch="$(mktemp -d)"
+(cd "$scratch" && timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$BUILD_DIR/tools/overlay_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
+    --output-scope "$OUT_OVERLAY_SCOPE" --output-xy "$OUT_OVERLAY_XY")
+rm -rf "$scratch"

@@ -170,7 +170,7 @@ void ColorPath::_place_scale() {
     const QRect axes = _plot->axisRect()->rect();
     if (axes.width() <= 0 || axes.height() <= 0) return;
     const double width = _plot->viewport().width();
-    const double left = axes.right() + 0.01 * width;
+    const double left = axes.right() + 0.02 * width;
     const double right = width - 2;
     QCPLayoutInset* inset = _plot->axisRect()->insetLayout();
     for (int i = 0; i < inset->elementCount(); ++i) {

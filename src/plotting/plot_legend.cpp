@@ -35,10 +35,11 @@ protected:
     }
 
 private:
+    // The whole line height and a descent more, so that underscores are not cut off.
     QRect _text_rect() const {
-        return QFontMetrics(mParentLegend->font())
-            .boundingRect(0, 0, 0, mParentLegend->iconSize().height(), Qt::TextDontClip,
-                          _entry.text);
+        const QFontMetrics metrics(mParentLegend->font());
+        return QRect(0, 0, metrics.horizontalAdvance(_entry.text),
+                     metrics.height() + metrics.descent());
     }
 
     LegendEntry _entry;
