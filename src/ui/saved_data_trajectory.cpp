@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <cmath>
 
 #include "canvas_2d.h"
 #include "color_path.h"
 #include "csv_writer.h"
 #include "export_writer.h"
+#include "navigation_toolbar.h"
 #include "oscilloscope.h"
 #include "output_streamer_structure.h"
 #include "plot_canvas.h"
@@ -52,6 +55,16 @@ SavedDataTrajectory::SavedDataTrajectory(Oscilloscope& window)
     }
     connect(window.combo_box_2d_frequency_view, QOverload<int>::of(&QComboBox::activated), this,
             [this] { _show_reference(); });
+    connect(window.radio_button_traj_2d, &QRadioButton::toggled, this, [this](bool checked) {
+        if (!checked || !_path_repaint_due) return;
+        _path_repaint_due = false;
+        _window.canvas->canvas_2d->canvas->request_repaint();
+    });
+    connect(window.tab_widget, &QTabWidget::currentChanged, this, [this] {
+        if (!_path_repaint_due || !_window.canvas->canvas_2d->canvas->isVisible()) return;
+        _path_repaint_due = false;
+        _window.canvas->canvas_2d->canvas->request_repaint();
+    });
 }
 
 void SavedDataTrajectory::show_opened(const ExportReader::Opened& opened) {
@@ -63,10 +76,18 @@ void SavedDataTrajectory::show_opened(const ExportReader::Opened& opened) {
     window._choose_2d_y();
     views.data->load(opened.axis_x, opened.axis_y, opened.series);
 
-    // The path, then the stop's full view of the time plot.
+    // The path as the periodic refresh cuts it, then the Stop: the full view of the time plot and
+    // the path fitted, each plot rendered once.
     views.update_data();
-    views.redraw();
     window._stop_2d();
+    views.canvas->rescale();
+    views.toolbar->reset_view_history();
+    // A hidden path view is rendered when it is shown: rendering it now would only delay the view
+    // on screen.
+    if (views.canvas->isVisible())
+        views.canvas->request_repaint();
+    else
+        _path_repaint_due = true;
     window.button_start_2d->setEnabled(window.client != nullptr);
     window.label_warnings_2d->setText(QString());
 

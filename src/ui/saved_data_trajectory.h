@@ -41,4 +41,7 @@ protected:
 private:
     // The coloured path from the thinned path traces.
     void _update_error_path();
+
+    // An opened capture's path waits for its view to be shown.
+    bool _path_repaint_due = false;
 };
