@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QMutexLocker>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,6 +185,7 @@ TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
     // The button on the scope tab, with the chooser a user would answer.
     window->saved_data->choose_folder = [folder](const QString&) { return folder; };
     window->saved_data->button_open_data->click();
+    QApplication::processEvents();
     Canvas2D& views = *window->canvas->canvas_2d;
     EXPECT_EQ(window->tab_widget->currentWidget()->objectName(), "tab_2d");
     EXPECT_EQ(window->saved_data_2d->label_open_data->text(), "Открыто: " + folder);
@@ -208,6 +211,17 @@ TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
     qint64 error_x = 0;
     for (int k = 0; k < 4 * L; ++k)
         error_x = std::max(error_x, qAbs(qint64(saved[4][k]) - saved[5][k]));
+    // The path view, hidden behind the time view at the opening, is rendered once it is shown.
+    window->radio_button_time_2d->click();
+    QApplication::processEvents();
+    const int renders = views.canvas->render_count();
+    capture(1, 5, 2, 7);
+    window->open_data(folder);
+    QApplication::processEvents();
+    EXPECT_EQ(views.canvas->render_count(), renders);
+    window->radio_button_traj_2d->click();
+    QApplication::processEvents();
+    EXPECT_GT(views.canvas->render_count(), renders);
     EXPECT_EQ(window->label_max_error_x->text(),
               Oscilloscope::MAX_ERROR_X_TEXT + QString::number(error_x));
 }
