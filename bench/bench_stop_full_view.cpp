@@ -66,6 +66,17 @@ struct Window {
         for (int b = 0; b < CAPTURED_BLOCKS; ++b)
             data.parse_new_block(smooth_block(data.num_fields_raw, b));
     }
+
+    // As during capture: the last page, thinned, on the time plot. Returns the time plot's
+    // renderings so far.
+    int show_last_page() {
+        Canvas2D& views = *window.canvas->canvas_2d;
+        window._start_2d();
+        views.update_count = Canvas2D::UPDATE_PERIOD;
+        window.update_canvas_2d_task();
+        QApplication::processEvents();
+        return views.canvas_time->render_count();
+    }
 };
 
 std::unique_ptr<Window> window_holder;
@@ -76,12 +87,7 @@ void BM_StopFullView(benchmark::State& state) {
     Canvas2D& views = *window.canvas->canvas_2d;
     for (auto _ : state) {
         state.PauseTiming();
-        // As during capture: the last page, thinned, on the time plot.
-        window._start_2d();
-        views.update_count = Canvas2D::UPDATE_PERIOD;
-        window.update_canvas_2d_task();
-        QApplication::processEvents();
-        const int renders = views.canvas_time->render_count();
+        const int renders = window_holder->show_last_page();
         state.ResumeTiming();
 
         window.button_stop_2d->click();
@@ -120,12 +126,7 @@ void BM_Open2DExport(benchmark::State& state) {
     Canvas2D& views = *window.canvas->canvas_2d;
     for (auto _ : state) {
         state.PauseTiming();
-        // As before a Stop: the time view showing the last page.
-        window._start_2d();
-        views.update_count = Canvas2D::UPDATE_PERIOD;
-        window.update_canvas_2d_task();
-        QApplication::processEvents();
-        const int renders = views.canvas_time->render_count();
+        const int renders = window_holder->show_last_page();
         state.ResumeTiming();
 
         const bool opened = window.open_data(exported_holder->folder);

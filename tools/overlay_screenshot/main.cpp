@@ -36,13 +36,8 @@ const Channel CHANNELS[] = {
 
 // Captures `seconds` of trajectory and stops.
 bool capture(Oscilloscope& window, double seconds) {
-    PlotData& data = window.canvas->data;
     QTest::mouseClick(window.button_start_2d, Qt::LeftButton);
-    const auto captured = [&] {
-        QMutexLocker locker(&data.mutex);
-        return data.plot_2d.time_arr.isEmpty() ? 0.0 : data.plot_2d.time_arr.last();
-    };
-    if (!QTest::qWaitFor([&] { return captured() >= seconds; }, 20000)) return false;
+    if (!QTest::qWaitFor([&] { return captured_seconds(window) >= seconds; }, 20000)) return false;
     QTest::qWait(600);  // one more refresh of the views
     QTest::mouseClick(window.button_stop_2d, Qt::LeftButton);
     return true;
@@ -68,14 +63,9 @@ int main(int argc, char** argv) {
     if (!window) return 1;
 
     for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch) {
-        ScopeTable& table = *window->grid_layout;
-        QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
-        if (!table.source_choice_ch[ch]->select_item(QString::fromUtf8(CHANNELS[ch].field)))
+        if (!bind_channel(*window, ch, QString::fromUtf8(CHANNELS[ch].field),
+                          CHANNELS[ch].multiplier))
             return 1;
-        window->register_channel(ch);
-        QComboBox* multiplier = table.multiply_ch[ch];
-        multiplier->setCurrentIndex(multiplier->findText(CHANNELS[ch].multiplier));
-        window->change_multiply_coef(ch);
     }
     const auto drawn = [&] {
         return window->canvas->trace_points(0).size() == window->canvas->data_x.size();

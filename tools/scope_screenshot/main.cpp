@@ -48,19 +48,16 @@ int main(int argc, char** argv) {
     if (!window) return 1;
 
     for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch) {
-        ScopeTable& table = *window->grid_layout;
-        QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
-        if (!table.source_choice_ch[ch]->select_item(QString::fromUtf8(CHANNELS[ch].field))) return 1;
-        window->register_channel(ch);
-        QComboBox* multiplier = table.multiply_ch[ch];
-        multiplier->setCurrentIndex(multiplier->findText(CHANNELS[ch].multiplier));
-        window->change_multiply_coef(ch);
+        if (!bind_channel(*window, ch, QString::fromUtf8(CHANNELS[ch].field),
+                          CHANNELS[ch].multiplier))
+            return 1;
     }
 
     // A few frames in, every bound channel shows a whole one.
     const auto drawn = [&] {
         for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch)
-            if (window->canvas->trace_points(ch).size() != window->canvas->data_x.size()) return false;
+            if (window->canvas->trace_points(ch).size() != window->canvas->data_x.size())
+                return false;
         return true;
     };
     if (!QTest::qWaitFor(drawn, 10000)) return 1;
