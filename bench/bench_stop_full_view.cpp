@@ -1,24 +1,27 @@
 // Full view of the time plot at Stop after the largest capture the window allows: 1112 blocks,
 // 2.224 million samples per series. Measures the time from the Stop press to the rendered time
-// plot, and the process's peak resident memory.
+// plot, and the process's peak resident memory. In the same run, opening a 2-D export of that
+// capture: from the call to the rendered views, the files read from the page cache.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "canvas_2d.h"
+#include "gui_benchmark_main.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_data.h"
 #include "plot_trace.h"
 #include "scope_canvas.h"
-#include "gui_benchmark_main.h"
 
 namespace {
 
@@ -63,6 +66,17 @@ struct Window {
         for (int b = 0; b < CAPTURED_BLOCKS; ++b)
             data.parse_new_block(smooth_block(data.num_fields_raw, b));
     }
+
+    // As during capture: the last page, thinned, on the time plot. Returns the time plot's
+    // renderings so far.
+    int show_last_page() {
+        Canvas2D& views = *window.canvas->canvas_2d;
+        window._start_2d();
+        views.update_count = Canvas2D::UPDATE_PERIOD;
+        window.update_canvas_2d_task();
+        QApplication::processEvents();
+        return views.canvas_time->render_count();
+    }
 };
 
 std::unique_ptr<Window> window_holder;
@@ -73,12 +87,7 @@ void BM_StopFullView(benchmark::State& state) {
     Canvas2D& views = *window.canvas->canvas_2d;
     for (auto _ : state) {
         state.PauseTiming();
-        // As during capture: the last page, thinned, on the time plot.
-        window._start_2d();
-        views.update_count = Canvas2D::UPDATE_PERIOD;
-        window.update_canvas_2d_task();
-        QApplication::processEvents();
-        const int renders = views.canvas_time->render_count();
+        const int renders = window_holder->show_last_page();
         state.ResumeTiming();
 
         window.button_stop_2d->click();
@@ -95,8 +104,50 @@ void BM_StopFullView(benchmark::State& state) {
 }
 BENCHMARK(BM_StopFullView)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
+// The capture exported once into a scratch working directory; the folder opened again and again.
+struct Exported {
+    QTemporaryDir dir;
+    QString folder;
+
+    explicit Exported(Oscilloscope& window) {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        folder = dir.path() + window.canvas->data.plot_2d.save_current_data_to_file();
+        QDir::setCurrent(previous);
+    }
+};
+
+std::unique_ptr<Exported> exported_holder;
+
+void BM_Open2DExport(benchmark::State& state) {
+    if (!window_holder) window_holder = std::make_unique<Window>();
+    Oscilloscope& window = window_holder->window;
+    if (!exported_holder) exported_holder = std::make_unique<Exported>(window);
+    Canvas2D& views = *window.canvas->canvas_2d;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int renders = window_holder->show_last_page();
+        state.ResumeTiming();
+
+        const bool opened = window.open_data(exported_holder->folder);
+        QApplication::processEvents();
+
+        state.PauseTiming();
+        if (!opened || views.canvas_time->render_count() == renders ||
+            views.plots_time[0]->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH)
+            state.SkipWithError("the opened export was not rendered");
+        state.ResumeTiming();
+    }
+    state.counters["samples_per_series"] = views.plots_time[0]->size();
+    state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+BENCHMARK(BM_Open2DExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return run_gui_benchmarks(argc, argv, [] { window_holder.reset(); });
+    return run_gui_benchmarks(argc, argv, [] {
+        exported_holder.reset();
+        window_holder.reset();
+    });
 }

@@ -2,8 +2,10 @@
 # Saves docs/screenshot_scope.png: the scope tab of the real window on a virtual display (Xvfb),
 # connected to the stand-in streamer on a free loopback port, with four channels bound; then
 # docs/screenshot_trajectory.png (X-Y view with a ruler) and docs/screenshot_time.png (time view) of
-# the trajectory tab after a few seconds of capture; then docs/screenshot_trigger.png, a triggered
-# step response against a stand-in that makes an event every 0.5 s.
+# the trajectory tab after a few seconds of capture; then docs/screenshot_overlay_scope.png and
+# docs/screenshot_overlay_xy.png, saved data drawn under live data on both tabs; then
+# docs/screenshot_trigger.png, a triggered step response against a stand-in that makes an event
+# every 0.5 s.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -41,6 +43,14 @@ timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" \
 timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$BUILD_DIR/tools/trajectory_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
     --output-xy "$OUT_XY" --output-time "$OUT_TIME"
+# Saved data compared with live data; its exports go into a scratch working directory.
+OUT_OVERLAY_SCOPE="${5:-$ROOT/docs/screenshot_overlay_scope.png}"
+OUT_OVERLAY_XY="${6:-$ROOT/docs/screenshot_overlay_xy.png}"
+scratch="$(mktemp -d)"
+(cd "$scratch" && timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$BUILD_DIR/tools/overlay_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
+    --output-scope "$OUT_OVERLAY_SCOPE" --output-xy "$OUT_OVERLAY_XY")
+rm -rf "$scratch"
 
 start_standin --event-every 0.5
 timeout 60 xvfb-run -a -s "-screen 0 1600x1100x24" \

@@ -87,10 +87,8 @@ void Plot2D::capture_step(const qint32* const* block_series) {
         t0 = static_cast<double>(data_2d.front().size()) / length * PlotData::TIME_SEGMENT;
     }
 
-    // n evenly spaced values from t0 to t0 + TIME_SEGMENT - TIME_SEGMENT / n, both ends included.
-    const double step = (PlotData::TIME_SEGMENT - PlotData::TIME_SEGMENT / length) / (length - 1);
     double* times = _time_appender.append(time_arr, length);
-    for (int i = 0; i < length; ++i) times[i] = t0 + i * step;
+    for (int i = 0; i < length; ++i) times[i] = t0 + i * _time_step();
 
     for (int s = 0; s < NUMBER_OF_SERIES; ++s) {
         qint32* out =
@@ -99,6 +97,42 @@ void Plot2D::capture_step(const qint32* const* block_series) {
         const qint32* source = field < 0 ? _plot_data.block_zero.constData() : block_series[field];
         std::copy(source, source + length, out);
     }
+}
+
+double Plot2D::_time_step() {
+    // n evenly spaced values from t0 to t0 + TIME_SEGMENT - TIME_SEGMENT / n, both ends included.
+    const int length = PlotData::SEGMENT_LENGTH;
+    return (PlotData::TIME_SEGMENT - PlotData::TIME_SEGMENT / length) / (length - 1);
+}
+
+double Plot2D::sample_time(int k) {
+    const int block = k / PlotData::SEGMENT_LENGTH;
+    return static_cast<double>(block) * PlotData::TIME_SEGMENT +
+           (k - block * PlotData::SEGMENT_LENGTH) * _time_step();
+}
+
+void Plot2D::load(int axis_x, int axis_y, std::vector<Series> series) {
+    int length = 0;
+    if (!series.empty()) length = series.front().size();
+    for (const Series& s : series) length = std::min(length, s.size());
+    QVector<double> times;
+    SeriesAppender<double> time_appender;
+    double* out = time_appender.append(times, length);
+    for (int k = 0; k < length; ++k) out[k] = sample_time(k);
+
+    QMutexLocker locker(&_plot_data.mutex);
+    active = false;
+    restart_data = true;
+    axis_x_2d = axis_x;
+    axis_y_2d = axis_y;
+    for (int s = 0; s < NUMBER_OF_SERIES; ++s) {
+        data_2d[static_cast<size_t>(s)] =
+            s < static_cast<int>(series.size()) ? series[static_cast<size_t>(s)] : Series();
+        // The trackers' buffers are no longer the capture's.
+        _appenders[static_cast<size_t>(s)] = SeriesAppender<qint32>();
+    }
+    time_arr = std::move(times);
+    _time_appender = std::move(time_appender);
 }
 
 QString Plot2D::save_current_data_to_file() {

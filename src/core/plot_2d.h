@@ -55,6 +55,15 @@ public:
     // Exports the eight captured series; returns "/data_saved/<folder>/", throws ExportError.
     QString save_current_data_to_file();
 
+    // Replaces the capture by `series` (the eight series, as read back from an export) with the
+    // time base a capture of that length has, and leaves it stopped: the next start begins a new
+    // capture. The axis numbers are the export's; the fields looked up stay for the caller to
+    // change. Takes PlotData's mutex.
+    void load(int axis_x, int axis_y, std::vector<Series> series);
+
+    // Time of captured sample k: block by block, evenly spaced within each block.
+    static double sample_time(int k);
+
     PlotData& plot_data() const { return _plot_data; }
 
     std::atomic<int> axis_x_2d{1};
@@ -70,6 +79,7 @@ public:
     std::atomic<int> time_x_max{0};
 
 private:
+    static double _time_step();
     void _change_axis(int axis, int first_series, std::atomic<int>& axis_member);
 
     PlotData& _plot_data;

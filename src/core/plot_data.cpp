@@ -229,3 +229,13 @@ QString PlotData::save_current_data_to_file() {
         return files;
     });
 }
+
+void PlotData::show_frame(std::vector<Series> frame) {
+    QMutexLocker locker(&mutex);
+    for (size_t i = 0; i < data_plot.size() && i < frame.size(); ++i) {
+        data_plot[i] = std::move(frame[i]);
+        // The tracker's buffer is no longer the published one.
+        _plot_appenders[i] = SeriesAppender<qint32>();
+    }
+    _data_ready = false;
+}

@@ -55,6 +55,9 @@ public:
     // Takes the mutex. Switches the trigger on, off or to new settings, and arms it afresh.
     void set_trigger(const TriggerSettings& settings);
     TriggerState trigger_state() const { return _trigger.state(); }
+    // Makes `frame` (one series per field index) the published frame, as a frame read back from
+    // an export; no refresh is due for it. Takes the mutex.
+    void show_frame(std::vector<Series> frame);
 
     OutputStreamerStructure os_structure;
     const int num_fields_raw;

@@ -5,16 +5,20 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "color_path.h"
 #include "data_limits.h"
+#include "plot_legend.h"
 #include "plot_palette.h"
 #include "text_box_layerable.h"
 #include "trace_plottable.h"
 
 namespace {
 const QString OVERLAY_LAYER = QStringLiteral("ruler");
+const QString REFERENCE_LAYER = QStringLiteral("reference");
 
 int button_number(Qt::MouseButton button) {
     switch (button) {
@@ -93,7 +97,10 @@ PlotCanvas::PlotCanvas(double width, double height, double dpi, QWidget* parent)
     _plot->addLayer(OVERLAY_LAYER, unused_overlay, QCustomPlot::limAbove);
     _overlay_layer = _plot->layer(OVERLAY_LAYER);
     _overlay_layer->setMode(QCPLayer::lmBuffered);
+    _plot->addLayer(REFERENCE_LAYER, _plot->layer(QStringLiteral("main")), QCustomPlot::limBelow);
     _plot->setCurrentLayer(QStringLiteral("main"));
+    _plot->setAutoAddPlottableToLegend(false);
+    _legend = std::unique_ptr<PlotLegend>(new PlotLegend(this, _plot->legend));
     connect(_plot, &QCustomPlot::afterReplot, this, [this]() {
         ++_render_count;
         _data_changed = false;
@@ -120,6 +127,7 @@ PlotTrace* PlotCanvas::trace(QVector<double> x, QVector<double> y, const TraceSt
     trace->_plottable =
         new TracePlottable(_plot->xAxis, _plot->yAxis, trace.get(), points_to_pixels(1));
     if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
+    else if (resolved.reference) trace->_plottable->setLayer(REFERENCE_LAYER);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));
     _traces.push_back(std::move(trace));
@@ -160,6 +168,7 @@ void PlotCanvas::set_grid_visible(bool visible) {
 std::optional<std::pair<double, double>> PlotCanvas::_data_limits(bool x) const {
     DataLimits limits;
     for (const auto& trace : _traces) {
+        if (trace->is_reference()) continue;
         if (trace->x_data().size() != trace->y_data().size())
             throw std::invalid_argument("x and y must have the same number of values");
         if (const auto l = x ? trace->x_limits() : trace->y_limits())
@@ -292,7 +301,10 @@ void PlotCanvas::_update_margins() const {
     const int w = width();
     const int h = height();
     const int left = qRound(AXES_LEFT * w);
-    const int right = w - qRound(AXES_RIGHT * w);
+    const bool scale_shown = std::any_of(_color_paths.begin(), _color_paths.end(),
+                                         [](const auto& path) { return path->visible(); });
+    const double axes_right = scale_shown ? AXES_RIGHT_WITH_SCALE : AXES_RIGHT;
+    const int right = w - qRound(axes_right * w);
     const int bottom = qRound(AXES_BOTTOM * h);
     const int top = h - qRound(AXES_TOP * h);
     _plot->axisRect()->setMargins(QMargins(left, top, right, bottom));
@@ -300,7 +312,15 @@ void PlotCanvas::_update_margins() const {
     // Lay the axes out now, so that pixel and data coordinates agree before the next render.
     _plot->setViewport(rect());
     _plot->plotLayout()->update(QCPLayoutElement::upLayout);
+    for (const auto& path : _color_paths) path->_place_scale();
     _data_changed = true;
+}
+
+ColorPath* PlotCanvas::color_path(const QString& scale_label) {
+    auto path = std::unique_ptr<ColorPath>(new ColorPath(this, _plot, scale_label));
+    _color_paths.push_back(std::move(path));
+    _update_margins();
+    return _color_paths.back().get();
 }
 
 void PlotCanvas::resizeEvent(QResizeEvent* event) {

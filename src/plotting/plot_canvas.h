@@ -17,6 +17,8 @@
 #include "text_box_style.h"
 #include "trace_style.h"
 
+class ColorPath;
+class PlotLegend;
 class QCustomPlot;
 class QCPLayer;
 
@@ -34,6 +36,8 @@ public:
     static constexpr double AXES_RIGHT = 0.97;
     static constexpr double AXES_BOTTOM = 0.08;
     static constexpr double AXES_TOP = 0.98;
+    // With a colour scale the axes area ends here; the scale and its numbers take the rest.
+    static constexpr double AXES_RIGHT_WITH_SCALE = 0.88;
 
     // width and height in inches; the preferred size is inches x dpi pixels.
     explicit PlotCanvas(double width = 5, double height = 4, double dpi = 100,
@@ -52,6 +56,11 @@ public:
                      const TraceStyle& style = TraceStyle());
     std::vector<PlotTrace*> traces() const;
     PlotTextBox* text_box(const QString& text, const TextBoxStyle& style, bool overlay = false);
+    // A path coloured point by point by a value, with a colour scale beside the axes labelled
+    // `scale_label`; made hidden. It takes no part in fitting the axes.
+    ColorPath* color_path(const QString& scale_label);
+    // The legend in the axes' upper right corner, shown while it has entries.
+    PlotLegend* legend() const { return _legend.get(); }
 
     // Grid lines at the major ticks of both axes; width in points.
     void set_grid(const QColor& color, LineStyle style, double width);
@@ -116,6 +125,8 @@ private:
     friend class PlotTrace;
     friend class PlotTextBox;
     friend class VerticalLine;
+    friend class PlotLegend;
+    friend class ColorPath;
 
     PlotMouseEvent _make_event(QMouseEvent* event, bool dblclick) const;
     void _update_margins() const;
@@ -132,6 +143,8 @@ private:
     QCPLayer* _overlay_layer;
     std::vector<std::unique_ptr<PlotTrace>> _traces;
     std::vector<std::unique_ptr<PlotTextBox>> _text_boxes;
+    std::vector<std::unique_ptr<ColorPath>> _color_paths;
+    std::unique_ptr<PlotLegend> _legend;
     int _color_cycle = 0;
     bool _held = false;
     mutable bool _data_changed = true;

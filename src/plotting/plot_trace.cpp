@@ -26,7 +26,8 @@ PlotTrace::PlotTrace(PlotCanvas* canvas, const TraceStyle& style)
       _marker_edge_width(style.marker_edge_width.value_or(DEFAULT_MARKER_EDGE_WIDTH)),
       _pick_radius(style.pick_radius.value_or(DEFAULT_PICK_RADIUS)),
       _visible(style.visible.value_or(true)),
-      _overlay(style.overlay) {}
+      _overlay(style.overlay),
+      _reference(style.reference) {}
 
 void PlotTrace::set_data(QVector<double> x, QVector<double> y) {
     _x = std::move(x);

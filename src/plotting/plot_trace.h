@@ -57,6 +57,7 @@ public:
     void set_pick_radius(double points) { _pick_radius = points; }
     double pick_radius() const { return _pick_radius; }
     bool is_overlay() const { return _overlay; }
+    bool is_reference() const { return _reference; }
 
     // Whether the widget pixel lies within the pick radius of one of the trace's points,
     // measured on the screen.
@@ -90,6 +91,7 @@ private:
     double _pick_radius;
     bool _visible;
     bool _overlay;
+    bool _reference;
 
     // Derived from the data on first use, dropped when the data change.
     mutable bool _limits_valid = false;

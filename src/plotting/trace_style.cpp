@@ -20,5 +20,6 @@ TraceStyle TraceStyle::over(const TraceStyle& base) const {
     merged.pick_radius = either(pick_radius, base.pick_radius);
     merged.visible = either(visible, base.visible);
     merged.overlay = overlay || base.overlay;
+    merged.reference = reference || base.reference;
     return merged;
 }

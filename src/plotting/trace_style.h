@@ -23,6 +23,9 @@ struct TraceStyle {
     // Overlay traces are drawn on a layer of their own above the data, so that changing
     // them repaints only that layer (the measurement ruler).
     bool overlay = false;
+    // Reference traces (a saved capture to compare with) are drawn beneath the data and take no
+    // part in fitting the axes, which follow the data alone.
+    bool reference = false;
 
     // This style with every unset property taken from base.
     TraceStyle over(const TraceStyle& base) const;

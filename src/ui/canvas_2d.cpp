@@ -135,6 +135,7 @@ std::optional<Canvas2D::_Range> Canvas2D::_advance_page() {
 void Canvas2D::_put_data(const _TraceData& traces) {
     plot_pos->set_data(traces.pos_x, traces.pos_y);
     plot_pos_ref->set_data(traces.ref_x, traces.ref_y);
+    if (on_path_set) on_path_set();
     for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
         // A hidden trace stays cleared.
         if (traces.time_y[i] && plots_time[i]->is_visible_trace())

@@ -4,6 +4,7 @@
 #include <QVector>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -65,6 +66,9 @@ public:
     void remove_plot_time(int plot_num);
     void time_set_multiply_coef(int channel, double coef);
     void change_point_frequency(int new_frequency);
+
+    // Called on the GUI thread whenever the X-Y path traces got new contents.
+    std::function<void()> on_path_set;
 
 private:
     using _Range = std::pair<double, double>;

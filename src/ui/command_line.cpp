@@ -32,14 +32,21 @@ CommandLine::CommandLine()
       _connect(QStringLiteral("connect"),
                QStringLiteral("Fill in the controller's address and port and connect once the "
                               "window is up, e.g. --connect 192.168.1.10:50602."),
-               QStringLiteral("ipv4:port")) {
+               QStringLiteral("ipv4:port")),
+      _open(QStringLiteral("open"),
+            QStringLiteral("Open a saved export folder once the window is up (the same as giving "
+                           "the folder as the one argument)."),
+            QStringLiteral("folder")) {
     _parser.setApplicationDescription(
         PROGRAM_NAME +
         QStringLiteral(
             ": live scope and trajectory view of a multi-axis servo controller's stream."));
     // Qt's own help option would offer --help-all, a list of Qt's options that only its own
     // handling prints.
-    _parser.addOptions({_help, _version, _connect});
+    _parser.addOptions({_help, _version, _connect, _open});
+    _parser.addPositionalArgument(QStringLiteral("folder"),
+                                  QStringLiteral("A saved export folder to open, as --open."),
+                                  QStringLiteral("[folder]"));
 }
 
 CommandLineResult CommandLine::parse(const QStringList& arguments) {
@@ -47,11 +54,13 @@ CommandLineResult CommandLine::parse(const QStringList& arguments) {
     if (_parser.isSet(_help)) return text_only(_parser.helpText());
     if (_parser.isSet(_version))
         return text_only(PROGRAM_NAME + QLatin1Char(' ') + Version::full() + QLatin1Char('\n'));
-    if (!_parser.positionalArguments().isEmpty())
-        return usage_error(QStringLiteral("Unexpected argument \"%1\".")
-                               .arg(_parser.positionalArguments().constFirst()));
+    const QStringList folders = _parser.positionalArguments();
+    if (folders.size() > 1 || (folders.size() == 1 && _parser.isSet(_open)))
+        return usage_error(QStringLiteral("Unexpected argument \"%1\": one folder opens at a time.")
+                               .arg(folders.constLast()));
 
     CommandLineResult result;
+    result.options.open_folder = _parser.isSet(_open) ? _parser.value(_open) : folders.value(0);
     if (_parser.isSet(_connect)) {
         QString error;
         result.options.connect = parse_connect(_parser.value(_connect), error);

@@ -43,4 +43,5 @@ private:
     QCommandLineOption _help;
     QCommandLineOption _version;
     QCommandLineOption _connect;
+    QCommandLineOption _open;
 };

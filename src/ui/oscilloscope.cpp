@@ -28,6 +28,8 @@
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
 #include "process_thread.h"
+#include "saved_data_scope.h"
+#include "saved_data_trajectory.h"
 #include "scope_canvas.h"
 #include "scope_client.h"
 #include "scope_table.h"
@@ -76,6 +78,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     trigger = std::make_unique<ScopeTrigger>(this, canvas->data, [this] { change_time(); });
 
     _init_2d_widgets();
+    _init_saved_data();
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
         *worker = std::make_unique<ProcessThread>();

@@ -27,6 +27,8 @@ class ScopeClient;
 class ScopeTable;
 class LinkStateLabel;
 class ScopeTrigger;
+class SavedDataScope;
+class SavedDataTrajectory;
 
 // The program's one window: loads its form, builds the scope display and the controls of both
 // tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
@@ -45,6 +47,8 @@ public:
     static inline const QString ICON_FILE = QStringLiteral("gui/icon.png");
     static inline const QString ERROR_STYLE = QStringLiteral("background: #ffd6d6;");
     static inline const QString OK_STYLE = QStringLiteral("background: white;");
+    static inline const QString MAX_ERROR_X_TEXT = QStringLiteral("Максимальная ошибка по позиции X: ");
+    static inline const QString MAX_ERROR_Y_TEXT = QStringLiteral("Максимальная ошибка по позиции Y: ");
 
     // form_dir: folder of the form and of gui/icon.png; empty means where FormLocation finds it.
     // Throws FormError when the form cannot be loaded.
@@ -89,6 +93,11 @@ public:
     // Capture size check made for every received block: warns, then stops the capture.
     void _check_2d_size();
 
+    // Saved data (oscilloscope_saved_data.cpp): opens an export folder into the tab of its kind
+    // and reports in that tab's label, or, when it cannot, in the current tab's label.
+    bool open_data(const QString& folder);
+    void _init_saved_data();
+
     // Form widgets, by object name.
     QWidget* widget_plot = nullptr;
     QComboBox* combo_box_num_ch = nullptr;
@@ -125,6 +134,8 @@ public:
     std::unique_ptr<ScopeTable> grid_layout;
     std::unique_ptr<LinkStateLabel> link_state;
     std::unique_ptr<ScopeTrigger> trigger;
+    std::unique_ptr<SavedDataScope> saved_data;
+    std::unique_ptr<SavedDataTrajectory> saved_data_2d;
     QStackedLayout* layout_plot_2d = nullptr;
     QTimer* timer = nullptr;
 

@@ -33,8 +33,6 @@ const QString SIZE_WARNING_TEXT =
 const QString SIZE_STOP_TEXT = QStringLiteral(
     "Длина данных, собираемых для отображения 2Д траектории, превысила 20000000! Запись данных "
     "остановлена.");
-const QString MAX_ERROR_X_TEXT = QStringLiteral("Максимальная ошибка по позиции X: ");
-const QString MAX_ERROR_Y_TEXT = QStringLiteral("Максимальная ошибка по позиции Y: ");
 
 // A plot with its toolbar above it.
 QWidget* plot_page(NavigationToolbar* toolbar, PlotCanvas* plot) {

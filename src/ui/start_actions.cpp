@@ -13,4 +13,8 @@ void StartActions::run(Oscilloscope& window, const StartOptions& options) {
         window.box_port_data->setValue(options.connect->port);
         QTimer::singleShot(0, window.button_connect, &QPushButton::click);
     }
+    if (!options.open_folder.isEmpty()) {
+        const QString folder = options.open_folder;
+        QTimer::singleShot(0, &window, [&window, folder] { window.open_data(folder); });
+    }
 }

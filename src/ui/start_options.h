@@ -12,4 +12,6 @@ struct ConnectTarget {
 // What the command line asks of the window once it is up. Default: today's plain start-up.
 struct StartOptions {
     std::optional<ConnectTarget> connect;
+    // An export folder to open once the window is up (--open, or the one positional argument).
+    QString open_folder;
 };

@@ -41,10 +41,24 @@ TEST(CommandLine, WellFormedConnectFillsTheTarget) {
     }
 }
 
+TEST(CommandLine, AFolderOpensByOptionOrAsTheArgument) {
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{"--open", "/tmp/data_1"}, "/tmp/data_1"},
+        {{"/tmp/data 2"}, "/tmp/data 2"},
+        {{"--connect", "127.0.0.1:50602", "/tmp/data_3"}, "/tmp/data_3"},
+    };
+    for (const auto& [options, folder] : cases) {
+        const CommandLineResult result = parse(options);
+        ASSERT_TRUE(result.start) << result.standard_error.toStdString();
+        EXPECT_EQ(result.options.open_folder, folder);
+    }
+}
+
 TEST(CommandLine, NoOptionsStartAsBefore) {
     const CommandLineResult result = parse({});
     EXPECT_TRUE(result.start);
     EXPECT_FALSE(result.options.connect.has_value());
+    EXPECT_TRUE(result.options.open_folder.isEmpty());
     EXPECT_TRUE(result.standard_output.isEmpty());
     EXPECT_TRUE(result.standard_error.isEmpty());
 }
@@ -75,7 +89,8 @@ TEST(CommandLine, MalformedCommandLinesEndWithTheirReason) {
         {{"--connect"}, "Missing value after '--connect'."},
         {{"--conect", "10.0.0.1:80"}, "Unknown option 'conect'."},
         {{"--help-all"}, "Unknown option 'help-all'."},
-        {{"/tmp/data"}, "Unexpected argument \"/tmp/data\"."},
+        {{"/tmp/a", "/tmp/b"}, "Unexpected argument \"/tmp/b\": one folder opens at a time."},
+        {{"--open", "/tmp/a", "/tmp/b"}, "Unexpected argument \"/tmp/b\"."},
     };
     for (const Case& c : cases) {
         const CommandLineResult result = parse(c.options);

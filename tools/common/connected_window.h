@@ -4,6 +4,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
@@ -14,6 +17,10 @@
 
 #include "form_error.h"
 #include "oscilloscope.h"
+#include "plot_data.h"
+#include "scope_canvas.h"
+#include "scope_table.h"
+#include "tree_combo_box.h"
 
 // Null when the form cannot be loaded (the reason goes to standard error), the window is never
 // exposed, or the connection fails.
@@ -45,4 +52,25 @@ inline std::unique_ptr<Oscilloscope> open_window_from_command_line(
     for (const QCommandLineOption& output : outputs) parser.addOption(output);
     parser.process(app);
     return open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
+}
+
+// A channel of the scope table as a user sets it: switched on, its field picked, its multiplier
+// chosen. False when the field is not in the picker.
+inline bool bind_channel(Oscilloscope& window, int ch, const QString& field,
+                         const QString& multiplier) {
+    ScopeTable& table = *window.grid_layout;
+    QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
+    if (!table.source_choice_ch[ch]->select_item(field)) return false;
+    window.register_channel(ch);
+    QComboBox* box = table.multiply_ch[ch];
+    box->setCurrentIndex(box->findText(multiplier));
+    window.change_multiply_coef(ch);
+    return true;
+}
+
+// Seconds of trajectory captured so far.
+inline double captured_seconds(Oscilloscope& window) {
+    PlotData& data = window.canvas->data;
+    QMutexLocker locker(&data.mutex);
+    return data.plot_2d.time_arr.isEmpty() ? 0.0 : data.plot_2d.time_arr.last();
 }

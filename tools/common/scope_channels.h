@@ -8,6 +8,7 @@
 #include <QTest>
 #include <vector>
 
+#include "connected_window.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
 #include "scope_table.h"
@@ -20,16 +21,9 @@ struct ScopeChannel {
 
 // Binds rows 0, 1, ... to the channels; false when a field is not in the tree.
 inline bool bind_scope_channels(Oscilloscope& window, const std::vector<ScopeChannel>& channels) {
-    ScopeTable& table = *window.grid_layout;
-    for (int ch = 0; ch < static_cast<int>(channels.size()); ++ch) {
-        QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
-        if (!table.source_choice_ch[ch]->select_item(QString::fromUtf8(channels[ch].field)))
+    for (int ch = 0; ch < static_cast<int>(channels.size()); ++ch)
+        if (!bind_channel(window, ch, QString::fromUtf8(channels[ch].field), channels[ch].multiplier))
             return false;
-        window.register_channel(ch);
-        QComboBox* multiplier = table.multiply_ch[ch];
-        multiplier->setCurrentIndex(multiplier->findText(channels[ch].multiplier));
-        window.change_multiply_coef(ch);
-    }
     return true;
 }
 

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <cstdio>
 
-#include "canvas_2d.h"
 #include "../common/connected_window.h"
+#include "canvas_2d.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
@@ -31,8 +31,8 @@ void drag(PlotCanvas* plot, const QPointF& from_data, const QPointF& to_data) {
     QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 4; ++i) {
         const QPoint at = from + (to - from) * i / 4;
-        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(plot, &move);
     }
     QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, to);
@@ -53,13 +53,9 @@ int main(int argc, char** argv) {
     window->tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
 
     Canvas2D& views = *window->canvas->canvas_2d;
-    PlotData& data = window->canvas->data;
     QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
-    const auto captured_seconds = [&] {
-        QMutexLocker locker(&data.mutex);
-        return data.plot_2d.time_arr.isEmpty() ? 0.0 : data.plot_2d.time_arr.last();
-    };
-    if (!QTest::qWaitFor([&] { return captured_seconds() >= CAPTURE_SECONDS; }, 20000)) return 1;
+    if (!QTest::qWaitFor([&] { return captured_seconds(*window) >= CAPTURE_SECONDS; }, 20000))
+        return 1;
     QTest::qWait(600);  // one more refresh of the views
     QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
 
@@ -73,7 +69,8 @@ int main(int argc, char** argv) {
     QTest::mouseClick(window->radio_button_time_2d, Qt::LeftButton);
     QTest::qWait(500);
     if (!window->grab().save(parser.value("output-time"))) return 1;
-    std::printf("%s\n%s\n", qPrintable(parser.value("output-xy")), qPrintable(parser.value("output-time")));
+    std::printf("%s\n%s\n", qPrintable(parser.value("output-xy")),
+                qPrintable(parser.value("output-time")));
     window->close();
     return 0;
 }

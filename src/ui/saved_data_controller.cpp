@@ -1,0 +1,111 @@
+#include "saved_data_controller.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+
+#include "export_error.h"
+#include "export_writer.h"
+#include "form_error.h"
+#include "open_error.h"
+#include "oscilloscope.h"
+#include "plot_canvas.h"
+#include "plot_legend.h"
+
+SavedDataController::SavedDataController(Oscilloscope& window, const QString& suffix)
+    : QObject(),
+      button_open_data(_find_in<QPushButton>(window, QStringLiteral("button_open_data") + suffix)),
+      label_open_data(_find_in<QLabel>(window, QStringLiteral("label_open_data") + suffix)),
+      button_save_csv(_find_in<QPushButton>(window, QStringLiteral("button_save_csv") + suffix)),
+      button_reference(_find_in<QPushButton>(window, QStringLiteral("button_reference") + suffix)),
+      button_reference_clear(
+          _find_in<QPushButton>(window, QStringLiteral("button_reference_clear") + suffix)),
+      label_save_data(_find_in<QLabel>(window, QStringLiteral("label_save_data") + suffix)),
+      _window(window) {
+    choose_folder = [this](const QString& caption) {
+        const QString start =
+            QFileInfo(ExportWriter::BASE_FOLDER).isDir() ? ExportWriter::BASE_FOLDER : QString();
+        return QFileDialog::getExistingDirectory(&_window, caption, start);
+    };
+    connect(button_open_data, &QPushButton::clicked, this, [this] {
+        const QString folder = choose_folder(QStringLiteral("Открыть выгруженные данные"));
+        if (!folder.isEmpty()) _window.open_data(folder);
+    });
+    connect(button_reference, &QPushButton::clicked, this, [this] {
+        const QString folder = choose_folder(QStringLiteral("Сравнить с выгруженными данными"));
+        if (!folder.isEmpty()) set_reference(folder);
+    });
+    connect(button_reference_clear, &QPushButton::clicked, this, [this] { clear_reference(); });
+    connect(button_save_csv, &QPushButton::clicked, this, [this] { save_csv(); });
+    button_reference_clear->setEnabled(false);
+}
+
+template <typename T>
+T* SavedDataController::_find_in(QObject& window, const QString& name) {
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        throw FormError(QStringLiteral("The window form has no widget named %1.").arg(name));
+    return found;
+}
+
+bool SavedDataController::set_reference(const QString& folder) {
+    try {
+        _reference = ExportReader::read(folder);
+    } catch (const OpenError& error) {
+        report_open_error(QString::fromStdString(error.what()));
+        return false;
+    }
+    _reference_folder = folder;
+    button_reference_clear->setEnabled(true);
+    _show_reference();
+    return true;
+}
+
+void SavedDataController::clear_reference() {
+    _reference.reset();
+    _reference_folder.clear();
+    button_reference_clear->setEnabled(false);
+    _show_reference();
+}
+
+void SavedDataController::save_csv() {
+    try {
+        label_save_data->setText(QStringLiteral("Сохранено в: ") +
+                                 _write_csv(_window.windowTitle()));
+    } catch (const ExportError& error) {
+        // The writer has logged its error line already.
+        label_save_data->setText(QStringLiteral("Ошибка сохранения: ") +
+                                 QString::fromStdString(error.what()));
+    }
+}
+
+TraceStyle SavedDataController::reference_style(const QColor& color, double line_width) {
+    TraceStyle style;
+    const auto lighter = [](int channel) {
+        return channel + static_cast<int>(std::lround((255 - channel) * REFERENCE_LIGHTEN));
+    };
+    style.color = QColor(lighter(color.red()), lighter(color.green()), lighter(color.blue()));
+    style.line_width = line_width * REFERENCE_WIDTH;
+    style.reference = true;
+    return style;
+}
+
+void SavedDataController::report_opened(const QString& folder) {
+    label_open_data->setText(OPENED_TEXT + folder);
+}
+
+void SavedDataController::report_open_error(const QString& reason) {
+    label_open_data->setText(OPEN_ERROR_TEXT + reason);
+}
+
+void SavedDataController::_set_legend(PlotCanvas* canvas, const QColor& color) {
+    if (!_reference) {
+        canvas->legend()->set_entries({});
+        return;
+    }
+    canvas->legend()->set_entries(
+        {LegendEntry{LEGEND_TEXT + QDir(_reference_folder).dirName(), color, 1.5}});
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "csv_writer.h"
+#include "export_reader.h"
+#include "trace_style.h"
+
+class Oscilloscope;
+class PlotCanvas;
+class QLabel;
+class QPushButton;
+
+// What the two tabs share in handling saved data: choosing a folder, reading an export for a
+// reference, writing CSV and reporting in the tab's labels. Each tab has its own subclass.
+class SavedDataController : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString OPENED_TEXT = QStringLiteral("Открыто: ");
+    static inline const QString OPEN_ERROR_TEXT = QStringLiteral("Ошибка открытия: ");
+    static inline const QString LEGEND_TEXT = QStringLiteral("сравнение: ");
+    // A reference trace: this much of the trace's width, and its colour this far towards white.
+    static constexpr double REFERENCE_WIDTH = 0.6;
+    static constexpr double REFERENCE_LIGHTEN = 0.55;
+
+    // Asks for a folder, starting in "data_saved"; an empty text means none was chosen. Tests
+    // and scripts put their own chooser here.
+    std::function<QString(const QString& caption)> choose_folder;
+
+    // `suffix`: the object name ending of this tab's widgets ("" or "_2d").
+    SavedDataController(Oscilloscope& window, const QString& suffix);
+
+    QPushButton* button_open_data;
+    QLabel* label_open_data;
+    QPushButton* button_save_csv;
+    QPushButton* button_reference;
+    QPushButton* button_reference_clear;
+    QLabel* label_save_data;
+
+    // The reference shown now, if any, and its folder.
+    const std::optional<ExportReader::Opened>& reference() const { return _reference; }
+    const QString& reference_folder() const { return _reference_folder; }
+
+    // Loads `folder` as the reference; a folder that cannot be read is reported and changes
+    // nothing. Returns whether it was loaded.
+    bool set_reference(const QString& folder);
+    void clear_reference();
+    // Writes the CSV of what the tab shows and reports it in label_save_data.
+    void save_csv();
+
+    static TraceStyle reference_style(const QColor& color, double line_width);
+
+    void report_opened(const QString& folder);
+    void report_open_error(const QString& reason);
+
+protected:
+    // The tab's own parts: draw or drop the reference, gather the CSV.
+    virtual void _show_reference() = 0;
+    virtual QString _write_csv(const QString& title) = 0;
+    // The legend line of the reference on `canvas`, or none.
+    void _set_legend(PlotCanvas* canvas, const QColor& color);
+
+    Oscilloscope& _window;
+
+private:
+    template <typename T>
+    static T* _find_in(QObject& window, const QString& name);
+
+    std::optional<ExportReader::Opened> _reference;
+    QString _reference_folder;
+};

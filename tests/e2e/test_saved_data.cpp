@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <cmath>
+
+#include "../core/block_builder.h"
+#include "../core/log_capture.h"
+#include "canvas_2d.h"
+#include "color_path.h"
+#include "oscilloscope.h"
+#include "plot_canvas.h"
+#include "plot_legend.h"
+#include "plot_trace.h"
+#include "ruler_2d.h"
+#include "saved_data_scope.h"
+#include "saved_data_trajectory.h"
+#include "scope_canvas.h"
+#include "scope_table.h"
+
+namespace {
+
+constexpr int L = PlotData::SEGMENT_LENGTH;
+const QStringList FIELDS = {"Позиция / Ось 1", "Скорость REF / Ось 2", "DIN 0 / Серво"};
+
+// Block b of a stream in which every word is shifted by `salt`: two captures that differ.
+QByteArray salted_block(int raw_fields, int block, int salt) {
+    return make_block(raw_fields,
+                      [block, salt](int s, int k) { return test_word(block, s, k) + salt; });
+}
+
+QStringList read_lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    QStringList lines;
+    while (!in.atEnd()) lines.append(in.readLine());
+    return lines;
+}
+
+// The real window in a fresh working directory, three channels bound and shown.
+class SavedDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        window = std::make_unique<Oscilloscope>(OSC_FORM_DIR);
+        window->resize(1440, 860);
+        window->show();
+        for (int num = 0; num < FIELDS.size(); ++num) {
+            window->grid_layout->check_box_ch[num]->setChecked(true);
+            window->canvas->register_plot(num, FIELDS[num], true);
+        }
+        window->grid_layout->multiply_ch[1]->setCurrentText("0.001");
+        window->change_multiply_coef(1);
+    }
+    void TearDown() override {
+        window.reset();
+        QDir::setCurrent(previous);
+    }
+
+    // Publishes a frame of the current display time and shows it.
+    void live_frame(int salt) {
+        PlotData& data = window->canvas->data;
+        for (int b = 0; b < data.num_blocks_to_show; ++b)
+            data.parse_new_block(salted_block(data.num_fields_raw, b, salt));
+        window->canvas->update_canvas();
+    }
+
+    void capture(int axis_x, int axis_y, int blocks, int salt) {
+        window->combo_box_2d_x->setCurrentText(QString::number(axis_x));
+        window->combo_box_2d_y->setCurrentText(QString::number(axis_y));
+        window->_choose_2d_x();
+        window->_choose_2d_y();
+        window->_start_2d();
+        PlotData& data = window->canvas->data;
+        for (int b = 0; b < blocks; ++b)
+            data.parse_new_block(salted_block(data.num_fields_raw, b, salt));
+        // The views' periodic refresh, then Stop.
+        window->canvas->canvas_2d->update_data();
+        window->_stop_2d();
+    }
+
+    std::vector<QVector<QPointF>> scope_traces() const {
+        std::vector<QVector<QPointF>> traces;
+        for (int num = 0; num < FIELDS.size(); ++num)
+            traces.push_back(window->canvas->trace_points(num));
+        return traces;
+    }
+
+    QString local(const QString& returned) const { return dir.path() + returned; }
+
+    QTemporaryDir dir;
+    QString previous;
+    std::unique_ptr<Oscilloscope> window;
+};
+
+}  // namespace
+
+TEST_F(SavedDataTest, ScopeExportOpensAsTheSameFrozenFrame) {
+    struct Case {
+        const char* display_time;
+        const char* shown_time;
+    };
+    // 0.3 s is in the list; a frame of 7 blocks adds 0.7 s to it.
+    for (const Case& c : {Case{"0.3", "0.3"}, Case{"0.7", "0.7"}}) {
+        QComboBox* times = window->combo_box_time_to_show;
+        if (times->findText(c.display_time) < 0) {
+            // A frame of a length the list lacks, as another program version could write it.
+            times->addItem(c.display_time);
+        }
+        times->setCurrentText(c.display_time);
+        window->change_time();
+        live_frame(0);
+        const auto saved = scope_traces();
+        const QString folder = local(window->canvas->data.save_current_data_to_file());
+        times->removeItem(times->findText("0.7"));
+
+        // Something else on screen before the export is opened.
+        times->setCurrentText("1");
+        window->change_time();
+        live_frame(12345);
+        ASSERT_NE(scope_traces()[0], saved[0]);
+
+        ASSERT_TRUE(window->open_data(folder)) << c.display_time;
+        EXPECT_FALSE(window->check_box_auto_redraw->isChecked());
+        EXPECT_FALSE(window->canvas->data.auto_redraw);
+        EXPECT_EQ(times->currentText(), c.shown_time);
+        EXPECT_EQ(window->saved_data->label_open_data->text(), "Открыто: " + folder);
+        EXPECT_EQ(window->tab_widget->currentWidget(), window->tab_scope);
+        const auto opened = scope_traces();
+        for (int num = 0; num < FIELDS.size(); ++num) {
+            ASSERT_EQ(opened[num], saved[num]) << c.display_time << " channel " << num;
+            const int n = opened[num].size();
+            EXPECT_DOUBLE_EQ(opened[num].last().x(), n / 20000.0);
+        }
+        // Live frames no longer replace it; ticking auto redraw again brings them back.
+        live_frame(777);
+        EXPECT_EQ(scope_traces()[0], saved[0]);
+        window->check_box_auto_redraw->setChecked(true);
+        live_frame(777);
+        EXPECT_NE(scope_traces()[0], saved[0]);
+    }
+}
+
+TEST_F(SavedDataTest, BrokenFolderIsReportedAndChangesNothing) {
+    live_frame(0);
+    const auto before = scope_traces();
+    const QString time = window->combo_box_time_to_show->currentText();
+    QDir(dir.path()).mkdir("not_an_export");
+    LogCapture capture;
+    EXPECT_FALSE(window->open_data(dir.filePath("not_an_export")));
+    EXPECT_TRUE(
+        window->saved_data->label_open_data->text().startsWith("Ошибка открытия: Open failed: "))
+        << window->saved_data->label_open_data->text().toStdString();
+    EXPECT_TRUE(
+        window->saved_data->label_open_data->text().contains("files missing: Метка_времени.dat"));
+    EXPECT_EQ(capture.error_lines().size(), 1);
+    EXPECT_EQ(scope_traces(), before);
+    EXPECT_TRUE(window->check_box_auto_redraw->isChecked());
+    EXPECT_EQ(window->combo_box_time_to_show->currentText(), time);
+}
+
+TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
+    capture(3, 2, 4, 0);
+    const std::vector<Series> saved = window->canvas->data.plot_2d.data_2d;
+    const QString folder = local(window->canvas->data.plot_2d.save_current_data_to_file());
+    capture(1, 5, 2, 99);
+
+    // The button on the scope tab, with the chooser a user would answer.
+    window->saved_data->choose_folder = [folder](const QString&) { return folder; };
+    window->saved_data->button_open_data->click();
+    QApplication::processEvents();
+    Canvas2D& views = *window->canvas->canvas_2d;
+    EXPECT_EQ(window->tab_widget->currentWidget()->objectName(), "tab_2d");
+    EXPECT_EQ(window->saved_data_2d->label_open_data->text(), "Открыто: " + folder);
+    EXPECT_EQ(window->combo_box_2d_x->currentText(), "2");
+    EXPECT_EQ(window->combo_box_2d_y->currentText(), "3");
+    EXPECT_FALSE(views.data->active);
+    EXPECT_TRUE(views.ruler->active);
+    // X is the lower axis: the capture's Y series come first.
+    for (int s = 0; s < Plot2D::NUMBER_OF_SERIES; ++s) {
+        const Series& expected =
+            saved[static_cast<size_t>((s + Plot2D::SERIES_PER_AXIS) % Plot2D::NUMBER_OF_SERIES)];
+        const PlotTrace* trace = views.plots_time[static_cast<size_t>(s)];
+        ASSERT_EQ(trace->size(), expected.size()) << s;
+        for (int k = 0; k < expected.size(); k += 997) {
+            EXPECT_EQ(trace->y_data()[k], expected[k]) << s << " " << k;
+            EXPECT_DOUBLE_EQ(trace->x_data()[k], k / 20000.0) << k;
+        }
+    }
+    const int step = views.data->frequency_of_points_to_show;
+    ASSERT_EQ(views.plot_pos->size(), (4 * L + step - 1) / step);
+    EXPECT_EQ(views.plot_pos->x_data()[3], saved[4][3 * step]);
+    EXPECT_EQ(views.plot_pos->y_data()[3], saved[0][3 * step]);
+    qint64 error_x = 0;
+    for (int k = 0; k < 4 * L; ++k)
+        error_x = std::max(error_x, qAbs(qint64(saved[4][k]) - saved[5][k]));
+    // The path view, hidden behind the time view at the opening, is rendered once it is shown.
+    window->radio_button_time_2d->click();
+    QApplication::processEvents();
+    const int renders = views.canvas->render_count();
+    capture(1, 5, 2, 7);
+    window->open_data(folder);
+    QApplication::processEvents();
+    EXPECT_EQ(views.canvas->render_count(), renders);
+    window->radio_button_traj_2d->click();
+    QApplication::processEvents();
+    EXPECT_GT(views.canvas->render_count(), renders);
+    EXPECT_EQ(window->label_max_error_x->text(),
+              Oscilloscope::MAX_ERROR_X_TEXT + QString::number(error_x));
+}
+
+TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
+    live_frame(0);
+    const QString reference = local(window->canvas->data.save_current_data_to_file());
+    window->combo_box_time_to_show->setCurrentText("1");
+    window->change_time();
+    live_frame(5);
+    const auto x_range = window->canvas->canvas->x_range();
+    const auto y_range = window->canvas->canvas->y_range();
+
+    SavedDataScope& scope = *window->saved_data;
+    scope.choose_folder = [reference](const QString&) { return reference; };
+    scope.button_reference->click();
+    ASSERT_EQ(scope.reference_traces.size(), static_cast<size_t>(Oscilloscope::CHANNELS_NUMBER));
+    const ExportReader::Opened ref = ExportReader::read(reference);
+    for (int num = 0; num < FIELDS.size(); ++num) {
+        const PlotTrace* trace = scope.reference_traces[num];
+        const Series& field = ref.series[window->canvas->channel_bind[num]];
+        ASSERT_EQ(trace->size(), field.size()) << num;
+        EXPECT_DOUBLE_EQ(trace->x_data().last(), field.size() / 20000.0);
+        EXPECT_DOUBLE_EQ(trace->y_data()[10], field[10] * window->canvas->multiply_coef[num]);
+        EXPECT_LT(trace->line_width(), window->canvas->plots[num]->line_width());
+        EXPECT_GT(trace->color().lightness(), window->canvas->plots[num]->color().lightness());
+    }
+    EXPECT_EQ(scope.reference_traces[5]->size(), 1);  // an unbound channel has nothing to compare
+    EXPECT_EQ(window->canvas->canvas->x_range(), x_range);
+    EXPECT_EQ(window->canvas->canvas->y_range(), y_range);
+    ASSERT_EQ(window->canvas->canvas->legend()->entries().size(), 1u);
+    EXPECT_EQ(window->canvas->canvas->legend()->entries()[0].text,
+              "сравнение: " + QDir(reference).dirName());
+
+    // The reference follows a channel switched off.
+    window->grid_layout->check_box_ch[0]->setChecked(false);
+    EXPECT_EQ(scope.reference_traces[0]->size(), 1);
+
+    scope.button_reference_clear->click();
+    for (const PlotTrace* trace : scope.reference_traces) EXPECT_EQ(trace->size(), 1);
+    EXPECT_TRUE(window->canvas->canvas->legend()->entries().empty());
+
+    // Trajectory tab: the reference path in grey and the reference series over time.
+    capture(1, 2, 3, 0);
+    const QString reference_2d = local(window->canvas->data.plot_2d.save_current_data_to_file());
+    capture(1, 2, 2, 50);
+    SavedDataTrajectory& traj = *window->saved_data_2d;
+    ASSERT_TRUE(traj.set_reference(reference_2d));
+    Canvas2D& views = *window->canvas->canvas_2d;
+    const ExportReader::Opened ref_2d = ExportReader::read(reference_2d);
+    const int step = views.data->frequency_of_points_to_show;
+    ASSERT_EQ(traj.reference_path->size(), (3 * L + step - 1) / step);
+    EXPECT_EQ(traj.reference_path->x_data()[2], ref_2d.series[0][2 * step]);
+    EXPECT_EQ(traj.reference_path->y_data()[2], ref_2d.series[4][2 * step]);
+    EXPECT_EQ(traj.reference_path->color(), SavedDataTrajectory::REFERENCE_PATH_COLOR);
+    EXPECT_EQ(traj.reference_time[6]->size(), 3 * L);
+    EXPECT_DOUBLE_EQ(traj.reference_time[6]->x_data().last(), (3 * L - 1) / 20000.0);
+    EXPECT_EQ(traj.reference_time[6]->y_data()[123], ref_2d.series[6][123]);
+    EXPECT_EQ(views.canvas_time->legend()->entries().size(), 1u);
+    EXPECT_EQ(views.canvas->legend()->entries().size(), 1u);
+    // The time axis fits the capture of two blocks, not the longer reference.
+    EXPECT_LT(views.canvas_time->x_range().second, 3 * L / 20000.0);
+
+    traj.clear_reference();
+    EXPECT_EQ(traj.reference_path->size(), 1);
+    EXPECT_TRUE(views.canvas->legend()->entries().empty());
+    // A broken reference is reported and changes nothing.
+    QDir(dir.path()).mkdir("empty");
+    EXPECT_FALSE(traj.set_reference(dir.filePath("empty")));
+    EXPECT_TRUE(traj.label_open_data->text().startsWith("Ошибка открытия: "));
+    EXPECT_EQ(traj.reference_path->size(), 1);
+    EXPECT_FALSE(traj.button_reference_clear->isEnabled());
+}
+
+TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
+    live_frame(0);
+    // A field bound twice appears twice.
+    window->grid_layout->check_box_ch[3]->setChecked(true);
+    window->canvas->register_plot(3, FIELDS[0], true);
+    window->saved_data->button_save_csv->click();
+    const QString label = window->label_save_data->text();
+    ASSERT_TRUE(label.startsWith("Сохранено в: /data_saved/data_")) << label.toStdString();
+    const QStringList lines = read_lines(local(label.mid(QString("Сохранено в: ").size())));
+    const int n = window->canvas->data_x.size();
+    ASSERT_EQ(lines.size(), n + 2);
+    EXPECT_TRUE(lines[0].startsWith("# " + window->windowTitle() + "; exported "));
+    EXPECT_TRUE(lines[0].endsWith(QString("; records=%1; rate_hz=20000").arg(n)));
+    EXPECT_EQ(lines[1], "time_s," + FIELDS.join(',') + "," + FIELDS[0]);
+    for (int k = 0; k < n; ++k) {
+        const QStringList cells = lines[k + 2].split(',');
+        ASSERT_EQ(cells.size(), 5);
+        EXPECT_NEAR(cells[0].toDouble(), window->canvas->data_x[k],
+                    window->canvas->data_x[k] * 1e-8);
+        for (int num = 0; num < 4; ++num) {
+            const double shown = window->canvas->plots[num]->y_data()[k];
+            ASSERT_NEAR(cells[num + 1].toDouble(), shown, std::abs(shown) * 1e-8)
+                << k << " " << num;
+        }
+    }
+
+    // The trajectory CSV: the capture's time base and raw series under their file names.
+    capture(4, 4, 2, 0);
+    window->saved_data_2d->button_save_csv->click();
+    const QString label_2d = window->label_save_data_2d->text();
+    ASSERT_TRUE(label_2d.startsWith("Сохранено в: /data_saved/data_2D_")) << label_2d.toStdString();
+    const QStringList rows = read_lines(local(label_2d.mid(QString("Сохранено в: ").size())));
+    ASSERT_EQ(rows.size(), 2 * L + 2);
+    EXPECT_EQ(rows[1], "time_s,Позиция_Ось_4,Позиция_REF_Ось_4,Скорость_Ось_4,Скорость_REF_Ось_4");
+    const Plot2D& captured = window->canvas->data.plot_2d;
+    for (int k = 0; k < 2 * L; ++k) {
+        const QStringList cells = rows[k + 2].split(',');
+        ASSERT_EQ(cells.size(), 5);
+        EXPECT_NEAR(cells[0].toDouble(), captured.time_arr[k], 1e-9);
+        for (int s = 0; s < 4; ++s)
+            ASSERT_EQ(cells[s + 1].toLongLong(), captured.data_2d[4 + s][k]) << k;
+    }
+}
+
+TEST_F(SavedDataTest, ColourByErrorOnACapture) {
+    capture(1, 2, 3, 0);
+    SavedDataTrajectory& traj = *window->saved_data_2d;
+    Canvas2D& views = *window->canvas->canvas_2d;
+    EXPECT_FALSE(traj.check_box_color_by_error_2d->isChecked());
+    EXPECT_FALSE(traj.error_path->visible());
+
+    traj.check_box_color_by_error_2d->click();
+    EXPECT_TRUE(traj.error_path->visible());
+    EXPECT_FALSE(views.plot_pos->visible());
+    const QVector<double>& x = views.plot_pos->x_data();
+    const QVector<double>& ref_x = views.plot_pos_ref->x_data();
+    double largest = 0;
+    for (int k = 0; k < x.size(); ++k)
+        largest = std::max(largest, std::hypot(ref_x[k] - x[k], views.plot_pos_ref->y_data()[k] -
+                                                                    views.plot_pos->y_data()[k]));
+    ASSERT_EQ(traj.error_path->size(), x.size());
+    EXPECT_DOUBLE_EQ(traj.error_path->value_range().second, largest);
+
+    // Rendered per screen segment: fewer segments than points, but some.
+    window->tab_widget->setCurrentWidget(window->findChild<QWidget*>("tab_2d"));
+    views.canvas->render_pixmap();
+    EXPECT_GT(traj.error_path->drawn_segments(), 0);
+    EXPECT_LT(traj.error_path->drawn_segments(), x.size());
+
+    // A new capture's path recolours it.
+    capture(1, 2, 2, 3);
+    EXPECT_EQ(traj.error_path->size(), views.plot_pos->size());
+
+    traj.check_box_color_by_error_2d->click();
+    EXPECT_FALSE(traj.error_path->visible());
+    EXPECT_TRUE(views.plot_pos->visible());
+}
+
+TEST_F(SavedDataTest, OpenOptionAtStartUp) {
+    live_frame(0);
+    const QString folder = local(window->canvas->data.save_current_data_to_file());
+    QDir(dir.path()).mkdir("empty");
+    // The program logs only failures: a folder that opens leaves the log without one, one that
+    // does not gives its reason.
+    struct Case {
+        QString folder;
+        bool opens;
+    };
+    for (const Case& c : {Case{folder, true}, Case{dir.filePath("empty"), false}}) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(OSC_PROGRAM_PATH, {"--open", c.folder});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const QByteArray failure = "Open failed: " + c.folder.toUtf8() + " is not an export";
+        QByteArray output;
+        QElapsedTimer timer;
+        timer.start();
+        // Long enough for the window to be built and the folder read, even on a loaded machine.
+        while (!output.contains(failure) && timer.elapsed() < 8000 &&
+               program.state() == QProcess::Running) {
+            program.waitForReadyRead(200);
+            output += program.readAll();
+        }
+        EXPECT_EQ(program.state(), QProcess::Running) << output.toStdString();
+        program.kill();
+        program.waitForFinished(10000);
+        EXPECT_EQ(output.contains(failure), !c.opens) << output.toStdString();
+        EXPECT_EQ(output.contains("Open failed"), !c.opens) << output.toStdString();
+    }
+}
