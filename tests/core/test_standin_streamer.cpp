@@ -297,7 +297,9 @@ TEST(RecordGenerator, EventsPulseTheInputAndStepAxisOneOnlyWhenAsked) {
         const std::int32_t response =
             word(with, r, position, size) - word(without, r, position, size);
         if (r / period == 1) overshoot = std::max(overshoot, response - step);
-        if (r % period == period - 1) EXPECT_NEAR(response, step, step / 50 + 2) << r;
+        if (r % period == period - 1) {
+            EXPECT_NEAR(response, step, step / 50 + 2) << r;
+        }
         ASSERT_EQ(word(with, r, events.raw_index("timestamp"), size), std::int32_t(r));
     }
     // The axis answers through its dynamics: it overshoots and then settles on the new reference.
@@ -306,6 +308,7 @@ TEST(RecordGenerator, EventsPulseTheInputAndStepAxisOneOnlyWhenAsked) {
     const int velocity = events.raw_index(QStringLiteral("velocity_1"));
     for (std::size_t r = 0; r < records; ++r)
         for (int k = 0; k < events.record_words(); ++k)
-            if (k != din_word && k != reference && k != position && k != velocity)
+            if (k != din_word && k != reference && k != position && k != velocity) {
                 ASSERT_EQ(word(with, r, k, size), word(without, r, k, size)) << r << " " << k;
+            }
 }
