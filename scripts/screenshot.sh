@@ -30,3 +30,20 @@ timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" \
 timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$BUILD_DIR/tools/trajectory_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
     --output-xy "$OUT_XY" --output-time "$OUT_TIME"
+
+# docs/screenshot_frequency.png: the Bode view of the stand-in's excited axis.
+OUT_FREQ="${4:-$ROOT/docs/screenshot_frequency.png}"
+excite_out="$(mktemp)"
+"$BUILD_DIR/tools/output_streamer_standin" --port 0 --excite >"$excite_out" &
+excite_pid=$!
+trap 'kill "$standin_pid" "$excite_pid" 2>/dev/null || true; rm -f "$standin_out" "$excite_out"' EXIT
+excite_port=""
+for _ in $(seq 50); do
+    excite_port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$excite_out" | head -n1)"
+    [ -n "$excite_port" ] && break
+    sleep 0.1
+done
+[ -n "$excite_port" ] || { echo "The stand-in streamer did not start." >&2; exit 1; }
+timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$BUILD_DIR/tools/frequency_screenshot" --port "$excite_port" --form-dir "$BUILD_DIR/src/app" \
+    --output "$OUT_FREQ"

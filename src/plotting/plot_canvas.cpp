@@ -85,6 +85,8 @@ PlotCanvas::PlotCanvas(double width, double height, double dpi, QWidget* parent)
         connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
                 [this](const QCPRange&) { _data_changed = true; });
     }
+    connect(_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange& range) { emit x_range_changed(range.lower, range.upper); });
     // Everything but the overlay shares one paint buffer; the overlay (rulers, their texts) has
     // the only other, so that it repaints alone. QCustomPlot's own overlay layer holds nothing
     // here and would cost a buffer to clear and compose on every repaint.
@@ -292,7 +294,8 @@ void PlotCanvas::_update_margins() const {
     const int w = width();
     const int h = height();
     const int left = qRound(AXES_LEFT * w);
-    const int right = w - qRound(AXES_RIGHT * w);
+    // A second y axis needs the room of the left one for its numbers.
+    const int right = _right_axis ? qRound(AXES_LEFT * w) : w - qRound(AXES_RIGHT * w);
     const int bottom = qRound(AXES_BOTTOM * h);
     const int top = h - qRound(AXES_TOP * h);
     _plot->axisRect()->setMargins(QMargins(left, top, right, bottom));

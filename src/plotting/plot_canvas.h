@@ -53,6 +53,18 @@ public:
     std::vector<PlotTrace*> traces() const;
     PlotTextBox* text_box(const QString& text, const TextBoxStyle& style, bool overlay = false);
 
+    // Logarithmic x axis (plot_canvas_axes.cpp): ticks at the decades, points at x <= 0 not
+    // drawn. Ranges and views stay in data units.
+    void set_x_log(bool log);
+    bool x_log() const { return _x_log; }
+    // Second y axis on the right, with its own range and ticks; shown once it has a trace.
+    // Its traces are not in traces() and never count in rescale().
+    PlotTrace* right_trace(QVector<double> x = {}, QVector<double> y = {},
+                           const TraceStyle& style = TraceStyle());
+    void set_right_y_range(double lower, double upper);
+    std::pair<double, double> right_y_range() const;
+    bool has_right_axis() const { return _right_axis; }
+
     // Grid lines at the major ticks of both axes; width in points.
     void set_grid(const QColor& color, LineStyle style, double width);
     void set_grid_visible(bool visible);
@@ -102,6 +114,8 @@ signals:
     // Key names: "shift", "control", a lower-case letter, "ctrl+" and a letter.
     void key_pressed(const QString& key);
     void key_released(const QString& key);
+    // The x range changed, by the program or by navigation.
+    void x_range_changed(double lower, double upper);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -131,6 +145,9 @@ private:
     QCPLayer* _overlay_layer;
     std::vector<std::unique_ptr<PlotTrace>> _traces;
     std::vector<std::unique_ptr<PlotTextBox>> _text_boxes;
+    std::vector<std::unique_ptr<PlotTrace>> _right_traces;
+    bool _x_log = false;
+    bool _right_axis = false;
     int _color_cycle = 0;
     bool _held = false;
     mutable bool _data_changed = true;

@@ -22,6 +22,7 @@
 
 #include "export_error.h"
 #include "form_error.h"
+#include "frequency_tab.h"
 #include "logger.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
@@ -69,6 +70,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     connect(button_save_data, &QPushButton::clicked, this, [this] { save_to_file(); });
 
     _init_2d_widgets();
+    _frequency_tab = std::make_unique<FrequencyTab>(this, canvas->data);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
         *worker = std::make_unique<ProcessThread>();

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "axis_exciter.h"
 #include "output_streamer_structure.h"
 
 // Plausible servo data in the output streamer's wire layout. Every axis follows a smooth
@@ -33,6 +35,8 @@ public:
     void append(std::size_t count, std::vector<char>& out);
     // Starts the sequence again at record 0.
     void reset();
+    // Axis AxisExciter::AXIS's velocity reference and velocity from the exciter (see there).
+    void set_excite(bool excite);
 
     // Raw index of a key of the record layout; throws std::out_of_range for an unknown key.
     int raw_index(const QString& key) const;
@@ -69,4 +73,5 @@ private:
     std::vector<std::uint32_t> _digital_words;  // current value of each packed word, by raw index
     std::vector<int> _digital_indexes;
     std::uint64_t _record = 0;
+    std::unique_ptr<AxisExciter> _exciter;
 };

@@ -34,6 +34,7 @@ constexpr std::size_t RANDOM_CHUNK_MAX = 8192;
 
 StandinServer::StandinServer(const Options& options, const std::atomic<bool>& stop_requested)
     : _options(options), _stop_requested(stop_requested), _random(options.seed) {
+    _generator.set_excite(options.excite);
     _listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (_listen_fd < 0) throw_errno("socket");
     const int on = 1;

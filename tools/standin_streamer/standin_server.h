@@ -25,6 +25,7 @@ public:
         std::optional<std::uint64_t> silent_after;  // records, then keep the socket, send nothing
         bool random_chunks = false;
         std::uint32_t seed = 1;
+        bool excite = false;  // axis 2 through a known system (AxisExciter)
     };
 
     // Binds and listens; throws std::system_error on failure.
