@@ -162,7 +162,7 @@ FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
     phase->text_box(QStringLiteral("Фаза, °"), caption(0, Qt::AlignLeft | Qt::AlignVCenter));
     phase->text_box(QStringLiteral("Частота, Гц"), caption(1, Qt::AlignRight | Qt::AlignVCenter));
 
-    connect(combo_box_freq_source, QOverload<int>::of(&QComboBox::activated), this,
+    connect(combo_box_freq_source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _change_source(); });
     connect(combo_box_freq_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _change_mode(); });
@@ -226,8 +226,14 @@ void FrequencyTab::compute() {
                 return;
             }
             const QStringList names = capture_names();
-            u = _data.plot_2d.data_2d.at(size_t(names.indexOf(input)));
-            if (with_output) y = _data.plot_2d.data_2d.at(size_t(names.indexOf(output)));
+            const int u_index = names.indexOf(input);
+            const int y_index = names.indexOf(output);
+            if (u_index < 0 || (with_output && y_index < 0)) {
+                _set_result_text(QStringLiteral("Нет такой величины в записи 2D"));
+                return;
+            }
+            u = _data.plot_2d.data_2d.at(size_t(u_index));
+            if (with_output) y = _data.plot_2d.data_2d.at(size_t(y_index));
         } else {
             try {
                 u = _data.data_plot.at(size_t(_data.parse_field_name(input)));
@@ -251,7 +257,6 @@ void FrequencyTab::compute() {
     const QString window_name = combo_box_freq_window->currentText();
     const QString source_name = combo_box_freq_source->currentText();
     _set_result_text(QStringLiteral("Расчёт…"));
-    ++_pending;
     _worker->add_task([=] {
         std::optional<std::string> problem;
         Result result;
@@ -273,7 +278,6 @@ void FrequencyTab::compute() {
             }
         }
         queue_call(this, [this, generation, problem, result = std::move(result)] {
-            --_pending;
             // A later «Рассчитать» replaces this one.
             if (generation != _generation) return;
             if (problem)

@@ -47,8 +47,6 @@ public:
     void compute();
     // «Сохранить CSV»: the last result shown.
     void save_csv();
-    // Whether a computation is queued or running.
-    bool busy() const { return _pending.load() > 0; }
 
     QComboBox* combo_box_freq_source = nullptr;
     TreeComboBox* combo_box_freq_input = nullptr;
@@ -92,5 +90,4 @@ private:
     std::unique_ptr<ProcessThread> _worker;
     // Number of the latest request; a result of an older one is not shown.
     std::atomic<int> _generation{0};
-    std::atomic<int> _pending{0};
 };

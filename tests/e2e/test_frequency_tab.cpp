@@ -189,6 +189,18 @@ TEST_F(FrequencyTabEndToEnd, ResponseOfTheExcitedAxisShowsItsResonanceAndSavesCs
             ASSERT_TRUE(ok && std::isfinite(value)) << lines[k].toStdString();
         }
     }
+    // A second «Рассчитать» before the first result arrives replaces the first: the response
+    // with shorter segments is never shown, the spectrum is.
+    segment->setCurrentIndex(segment->findText(QStringLiteral("4096")));
+    QTest::mouseClick(compute, Qt::LeftButton);
+    mode->setCurrentIndex(mode->findText(QStringLiteral("Спектр")));
+    QTest::mouseClick(compute, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return result->text().startsWith(QStringLiteral("u: пик на ")); }, WAIT_MS));
+    QTest::qWait(300);
+    EXPECT_TRUE(result->text().contains(QStringLiteral("\ny: пик на ")))
+        << result->text().toStdString();
+    EXPECT_EQ(finite_points(response->plot(0)), drawn);
 }
 
 TEST_F(FrequencyTabEndToEnd, SaysWhyNothingCanBeComputed) {

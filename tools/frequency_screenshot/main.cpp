@@ -53,7 +53,6 @@ int main(int argc, char** argv) {
     auto* result = window->findChild<QLabel*>("label_freq_result");
     if (!source || !input || !output || !mode || !result) return 1;
     source->setCurrentIndex(source->findText(QStringLiteral("Запись 2D")));
-    emit source->activated(source->currentIndex());
     if (!input->select_item(QStringLiteral("Скорость REF Y"))) return 1;
     if (!output->select_item(QStringLiteral("Скорость Y"))) return 1;
     mode->setCurrentIndex(mode->findText(QStringLiteral("Частотная характеристика")));
