@@ -295,7 +295,8 @@ void PlotCanvas::_update_margins() const {
     const int h = height();
     const int left = qRound(AXES_LEFT * w);
     // A second y axis needs the room of the left one for its numbers.
-    const int right = _right_axis ? qRound(AXES_LEFT * w) : w - qRound(AXES_RIGHT * w);
+    const int right =
+        _right_axis || _right_axis_room ? qRound(AXES_LEFT * w) : w - qRound(AXES_RIGHT * w);
     const int bottom = qRound(AXES_BOTTOM * h);
     const int top = h - qRound(AXES_TOP * h);
     _plot->axisRect()->setMargins(QMargins(left, top, right, bottom));

@@ -64,6 +64,9 @@ public:
     void set_right_y_range(double lower, double upper);
     std::pair<double, double> right_y_range() const;
     bool has_right_axis() const { return _right_axis; }
+    // Keep the right axis's room free without showing one, so that the axes of stacked plots
+    // line up.
+    void set_right_axis_room(bool room);
 
     // Grid lines at the major ticks of both axes; width in points.
     void set_grid(const QColor& color, LineStyle style, double width);
@@ -148,6 +151,7 @@ private:
     std::vector<std::unique_ptr<PlotTrace>> _right_traces;
     bool _x_log = false;
     bool _right_axis = false;
+    bool _right_axis_room = false;
     int _color_cycle = 0;
     bool _held = false;
     mutable bool _data_changed = true;

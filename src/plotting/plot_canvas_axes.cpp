@@ -63,6 +63,11 @@ PlotTrace* PlotCanvas::right_trace(QVector<double> x, QVector<double> y, const T
     return _right_traces.back().get();
 }
 
+void PlotCanvas::set_right_axis_room(bool room) {
+    _right_axis_room = room;
+    _update_margins();
+}
+
 void PlotCanvas::set_right_y_range(double lower, double upper) {
     if (!std::isfinite(lower) || !std::isfinite(upper))
         throw std::invalid_argument("Axis limits cannot be NaN or Inf");

@@ -36,6 +36,12 @@ void StackedPlots::request_repaint() {
     for (PlotCanvas* plot : _plots) plot->request_repaint();
 }
 
+void StackedPlots::align_axes() {
+    bool right = false;
+    for (PlotCanvas* plot : _plots) right = right || plot->has_right_axis();
+    for (PlotCanvas* plot : _plots) plot->set_right_axis_room(right);
+}
+
 void StackedPlots::_follow(PlotCanvas* source, double lower, double upper) {
     if (_following) return;
     _following = true;

@@ -24,6 +24,8 @@ public:
     // Every plot's x range; the y ranges stay.
     void set_x_range(double lower, double upper);
     void request_repaint();
+    // Line the axes areas up: when one plot has a right axis, the others keep its room free.
+    void align_axes();
 
 private:
     void _follow(PlotCanvas* source, double lower, double upper);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -104,8 +105,26 @@ void prepare(PlotCanvas* plot) {
 void fit(StackedPlots* plots, const std::vector<double>& frequency) {
     if (!frequency.empty()) plots->set_x_range(frequency.front(), frequency.back());
     for (int k = 0; k < plots->count(); ++k) plots->plot(k)->rescale_y();
+}
+
+void fit_done(StackedPlots* plots) {
     plots->toolbar()->reset_view_history();
     plots->request_repaint();
+}
+
+// The y range of the coherent values only, widened by 5 % at each end: the noise of the
+// incoherent stretches would squeeze the curve worth reading.
+void fit_coherent(PlotCanvas* plot, const std::vector<double>& values,
+                  const std::vector<bool>& coherent) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (!coherent[k]) continue;
+        low = std::min(low, values[k]);
+        high = std::max(high, values[k]);
+    }
+    if (low > high) return;
+    const double margin = 0.05 * (high - low);
+    plot->set_y_range(low - margin, high + margin);
 }
 }  // namespace
 
@@ -161,6 +180,7 @@ FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
                         caption(0, Qt::AlignLeft | Qt::AlignVCenter));
     phase->text_box(QStringLiteral("Фаза, °"), caption(0, Qt::AlignLeft | Qt::AlignVCenter));
     phase->text_box(QStringLiteral("Частота, Гц"), caption(1, Qt::AlignRight | Qt::AlignVCenter));
+    response_plots->align_axes();
 
     connect(combo_box_freq_source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _change_source(); });
@@ -310,6 +330,7 @@ void FrequencyTab::_draw_spectrum() {
     _spectrum_unit->set_text(db ? QStringLiteral("Амплитуда, дБ: u (синяя), y (оранжевая)")
                                 : QStringLiteral("Амплитуда: u (синяя), y (оранжевая)"));
     fit(spectrum_plots, s.frequency);
+    fit_done(spectrum_plots);
 
     auto peak_text = [&](const QString& name, const std::vector<double>& amplitude) {
         const auto peak = SpectrumPeak::largest(s.frequency, amplitude);
@@ -335,6 +356,9 @@ void FrequencyTab::_draw_response() {
     _coherence->set_data(f, to_qvector(h.coherence), coherent);
     _phase->set_data(f, to_qvector(h.phase_deg), coherent);
     fit(response_plots, h.frequency);
+    fit_coherent(response_plots->plot(0), h.magnitude_db, coherent);
+    fit_coherent(response_plots->plot(1), h.phase_deg, coherent);
+    fit_done(response_plots);
 
     // The peak among the coherent bins: an incoherent bin's magnitude is mostly noise.
     std::vector<double> coherent_db(h.magnitude_db);

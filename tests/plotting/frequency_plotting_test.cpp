@@ -112,6 +112,19 @@ TEST(StackedPlots, ShareTheXAxisUnderOneToolbar) {
     EXPECT_NEAR(bottom->y_range().second, 0.5, 0.02);
 }
 
+TEST(StackedPlots, AxesLineUpWhenOneHasARightAxis) {
+    StackedPlots plots(2, 8, 3, 100);
+    plots.resize(800, 700);
+    plots.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plots));
+    plots.plot(0)->right_trace({0, 1}, {0, 1});
+    EXPECT_NE(plots.plot(0)->axes_rect().right(), plots.plot(1)->axes_rect().right());
+    plots.align_axes();
+    EXPECT_EQ(plots.plot(0)->axes_rect().left(), plots.plot(1)->axes_rect().left());
+    EXPECT_EQ(plots.plot(0)->axes_rect().right(), plots.plot(1)->axes_rect().right());
+    EXPECT_FALSE(plots.plot(1)->has_right_axis());
+}
+
 TEST(FadedTrace, DrawsWeakStretchesPale) {
     auto canvas = shown_canvas();
     ASSERT_TRUE(canvas);
