@@ -113,6 +113,12 @@ QSize PlotCanvas::sizeHint() const {
 }
 
 PlotTrace* PlotCanvas::trace(QVector<double> x, QVector<double> y, const TraceStyle& style) {
+    _traces.push_back(_make_trace(std::move(x), std::move(y), style, _plot->yAxis));
+    return _traces.back().get();
+}
+
+std::unique_ptr<PlotTrace> PlotCanvas::_make_trace(QVector<double> x, QVector<double> y,
+                                                   const TraceStyle& style, QCPAxis* value_axis) {
     TraceStyle resolved = style;
     if (!resolved.color) {
         resolved.color = QColor(PlotPalette::TABLEAU_10[_color_cycle % PlotPalette::SIZE]);
@@ -120,12 +126,11 @@ PlotTrace* PlotCanvas::trace(QVector<double> x, QVector<double> y, const TraceSt
     }
     auto trace = std::unique_ptr<PlotTrace>(new PlotTrace(this, resolved));
     trace->_plottable =
-        new TracePlottable(_plot->xAxis, _plot->yAxis, trace.get(), points_to_pixels(1));
+        new TracePlottable(_plot->xAxis, value_axis, trace.get(), points_to_pixels(1));
     if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));
-    _traces.push_back(std::move(trace));
-    return _traces.back().get();
+    return trace;
 }
 
 std::vector<PlotTrace*> PlotCanvas::traces() const {

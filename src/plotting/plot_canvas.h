@@ -18,6 +18,7 @@
 #include "trace_style.h"
 
 class QCustomPlot;
+class QCPAxis;
 class QCPLayer;
 
 // A plot: a widget that shows one figure with exactly one set of axes. The canvas is the
@@ -134,6 +135,8 @@ private:
     friend class PlotTextBox;
 
     PlotMouseEvent _make_event(QMouseEvent* event, bool dblclick) const;
+    std::unique_ptr<PlotTrace> _make_trace(QVector<double> x, QVector<double> y,
+                                           const TraceStyle& style, QCPAxis* value_axis);
     void _update_margins() const;
     void _sync_layout() const;
     void _mark_changed(bool overlay);

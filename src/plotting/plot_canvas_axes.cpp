@@ -6,8 +6,6 @@
 
 #include "data_limits.h"
 #include "plot_canvas.h"
-#include "plot_palette.h"
-#include "trace_plottable.h"
 
 void PlotCanvas::set_x_log(bool log) {
     if (log == _x_log) return;
@@ -49,17 +47,7 @@ PlotTrace* PlotCanvas::right_trace(QVector<double> x, QVector<double> y, const T
                 [this](const QCPRange&) { _data_changed = true; });
         _update_margins();
     }
-    TraceStyle resolved = style;
-    if (!resolved.color) {
-        resolved.color = QColor(PlotPalette::TABLEAU_10[_color_cycle % PlotPalette::SIZE]);
-        ++_color_cycle;
-    }
-    auto trace = std::unique_ptr<PlotTrace>(new PlotTrace(this, resolved));
-    trace->_plottable =
-        new TracePlottable(_plot->xAxis, _plot->yAxis2, trace.get(), points_to_pixels(1));
-    trace->_plottable->setVisible(trace->visible());
-    trace->set_data(std::move(x), std::move(y));
-    _right_traces.push_back(std::move(trace));
+    _right_traces.push_back(_make_trace(std::move(x), std::move(y), style, _plot->yAxis2));
     return _right_traces.back().get();
 }
 

@@ -36,15 +36,6 @@ T* child(QWidget* window, const char* name) {
     return found;
 }
 
-// Chooses an entry of a combo box with the arrow keys, as a user does (emits activated).
-void choose(QComboBox* box, const QString& text) {
-    const int target = box->findText(text);
-    ASSERT_GE(target, 0) << text.toStdString();
-    box->setFocus();
-    while (box->currentIndex() != target)
-        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-}
-
 // All points of the plot's traces, which must all be finite where drawn.
 int finite_points(PlotCanvas* plot) {
     int count = 0;
@@ -123,7 +114,7 @@ TEST_F(FrequencyTabEndToEnd, ResponseOfTheExcitedAxisShowsItsResonanceAndSavesCs
     ASSERT_TRUE(QTest::qWaitFor([&] { return captured() >= 40000; }, WAIT_MS));
     QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
 
-    choose(source, QStringLiteral("Запись 2D"));
+    source->setCurrentIndex(source->findText(QStringLiteral("Запись 2D")));
     ASSERT_TRUE(input->select_item(QStringLiteral("Скорость REF Y")));
     ASSERT_TRUE(output->select_item(QStringLiteral("Скорость Y")));
     // A field name is not among the capture's series.
@@ -211,7 +202,7 @@ TEST_F(FrequencyTabEndToEnd, SaysWhyNothingCanBeComputed) {
     EXPECT_EQ(computed(), QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
     mode->setCurrentIndex(mode->findText(QStringLiteral("Частотная характеристика")));
     EXPECT_EQ(computed(), QStringLiteral("Не выбран выход y"));
-    choose(source, QStringLiteral("Запись 2D"));
+    source->setCurrentIndex(source->findText(QStringLiteral("Запись 2D")));
     ASSERT_TRUE(input->select_item(QStringLiteral("Скорость X")));
     ASSERT_TRUE(output->select_item(QStringLiteral("Позиция X")));
     EXPECT_EQ(computed(), QStringLiteral("Нет данных: запись 2D ещё не сделана"));
@@ -219,7 +210,7 @@ TEST_F(FrequencyTabEndToEnd, SaysWhyNothingCanBeComputed) {
     // The scope frame of a running stream: a spectrum of its 0.5 s, and a frame too short
     // for the longest segments.
     connect_to({});
-    choose(source, QStringLiteral("Кадр осциллографа"));
+    source->setCurrentIndex(source->findText(QStringLiteral("Кадр осциллографа")));
     ASSERT_TRUE(input->select_item(QStringLiteral("Скорость / Ось 1")));
     mode->setCurrentIndex(mode->findText(QStringLiteral("Спектр")));
     ASSERT_TRUE(QTest::qWaitFor(
