@@ -56,3 +56,10 @@ start_standin --event-every 0.5
 timeout 60 xvfb-run -a -s "-screen 0 1600x1100x24" \
     "$BUILD_DIR/tools/trigger_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
     --output "$OUT_TRIGGER"
+
+# docs/screenshot_frequency.png: the Bode view of the stand-in's excited axis.
+OUT_FREQ="${7:-$ROOT/docs/screenshot_frequency.png}"
+start_standin --excite
+timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$BUILD_DIR/tools/frequency_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
+    --output "$OUT_FREQ"

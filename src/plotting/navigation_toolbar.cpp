@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,6 +83,7 @@ QIcon zoom_icon() {
 NavigationToolbar::NavigationToolbar(PlotCanvas* canvas, QWidget* parent)
     : QToolBar(parent),
       _canvas(canvas),
+      _active(canvas),
       _rubber_band(new QRubberBand(QRubberBand::Rectangle, canvas)) {
     QStyle* s = style();
     _home = addAction(home_icon(), QStringLiteral("Home"), this,
@@ -105,10 +108,35 @@ NavigationToolbar::NavigationToolbar(PlotCanvas* canvas, QWidget* parent)
                       &NavigationToolbar::save_figure);
     _save->setToolTip(QStringLiteral("Сохранить изображение графика в файл"));
 
-    connect(canvas, &PlotCanvas::mouse_pressed, this, &NavigationToolbar::_on_press);
-    connect(canvas, &PlotCanvas::mouse_moved, this, &NavigationToolbar::_on_move);
-    connect(canvas, &PlotCanvas::mouse_released, this, &NavigationToolbar::_on_release);
+    _connect_canvas(canvas);
     _update_actions();
+}
+
+void NavigationToolbar::add_canvas(PlotCanvas* canvas) {
+    _linked.push_back(canvas);
+    for (auto& views : _linked_views) views.push_back(canvas->view());
+    _connect_canvas(canvas);
+    canvas->set_held(_mode != Mode::None);
+}
+
+void NavigationToolbar::_connect_canvas(PlotCanvas* canvas) {
+    connect(canvas, &PlotCanvas::mouse_pressed, this, [this, canvas](const PlotMouseEvent& e) {
+        // A drag belongs to the plot it started on.
+        if (!_dragging) _active = canvas;
+        if (canvas == _active) _on_press(e);
+    });
+    connect(canvas, &PlotCanvas::mouse_moved, this, [this, canvas](const PlotMouseEvent& e) {
+        if (canvas == _active) _on_move(e);
+    });
+    connect(canvas, &PlotCanvas::mouse_released, this, [this, canvas](const PlotMouseEvent& e) {
+        if (canvas == _active) _on_release(e);
+    });
+}
+
+std::vector<PlotView> NavigationToolbar::_linked_current() const {
+    std::vector<PlotView> views;
+    for (PlotCanvas* canvas : _linked) views.push_back(canvas->view());
+    return views;
 }
 
 void NavigationToolbar::home() {
@@ -137,28 +165,37 @@ void NavigationToolbar::_set_mode(Mode mode) {
     _rubber_band->hide();
     _pan->setChecked(mode == Mode::Pan);
     _zoom->setChecked(mode == Mode::Zoom);
-    _canvas->set_held(mode != Mode::None);
-    if (mode == Mode::Pan)
-        _canvas->setCursor(Qt::OpenHandCursor);
-    else if (mode == Mode::Zoom)
-        _canvas->setCursor(Qt::CrossCursor);
-    else
-        _canvas->unsetCursor();
+    std::vector<PlotCanvas*> all = {_canvas};
+    all.insert(all.end(), _linked.begin(), _linked.end());
+    for (PlotCanvas* canvas : all) {
+        canvas->set_held(mode != Mode::None);
+        if (mode == Mode::Pan)
+            canvas->setCursor(Qt::OpenHandCursor);
+        else if (mode == Mode::Zoom)
+            canvas->setCursor(Qt::CrossCursor);
+        else
+            canvas->unsetCursor();
+    }
 }
 
 void NavigationToolbar::reset_view_history() {
     _views = {_canvas->view()};
+    _linked_views = {_linked_current()};
     _position = 0;
     _update_actions();
 }
 
-void NavigationToolbar::_push_current(const PlotView& before) {
+void NavigationToolbar::_push_current(const PlotView& before,
+                                      const std::vector<PlotView>& linked_before) {
     if (_views.empty()) {
         _views.push_back(before);
+        _linked_views.push_back(linked_before);
         _position = 0;
     }
     _views.erase(_views.begin() + _position + 1, _views.end());
+    _linked_views.erase(_linked_views.begin() + _position + 1, _linked_views.end());
     _views.push_back(_canvas->view());
+    _linked_views.push_back(_linked_current());
     _position = int(_views.size()) - 1;
     _update_actions();
 }
@@ -167,6 +204,11 @@ void NavigationToolbar::_show(int position) {
     _position = position;
     _canvas->set_view(_views[position]);
     _canvas->request_repaint();
+    const std::vector<PlotView>& linked = _linked_views[position];
+    for (size_t k = 0; k < _linked.size() && k < linked.size(); ++k) {
+        _linked[k]->set_view(linked[k]);
+        _linked[k]->request_repaint();
+    }
     _update_actions();
 }
 
@@ -187,14 +229,36 @@ void NavigationToolbar::save_figure() {
 }
 
 bool NavigationToolbar::save_image(const QString& path) {
-    return _canvas->save_image(path);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (_linked.empty() || suffix == QLatin1String("pdf")) return _canvas->save_image(path);
+    // Stacked plots: one picture of all of them, top to bottom.
+    std::vector<QPixmap> parts = {_canvas->render_pixmap()};
+    for (PlotCanvas* canvas : _linked) parts.push_back(canvas->render_pixmap());
+    int width = 0, height = 0;
+    for (const QPixmap& part : parts) {
+        width = std::max(width, part.width());
+        height += part.height();
+    }
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    int top = 0;
+    for (const QPixmap& part : parts) {
+        painter.drawPixmap(0, top, part);
+        top += part.height();
+    }
+    painter.end();
+    return image.save(path);
 }
 
 void NavigationToolbar::_on_press(const PlotMouseEvent& event) {
     if (_mode == Mode::None || !event.inaxes || event.button != PlotMouseEvent::LEFT) return;
     _dragging = true;
     _drag_start = event.pixel.toPoint();
-    _drag_view = _canvas->view();
+    _drag_view = _active->view();
+    _drag_before = _canvas->view();
+    _drag_linked = _linked_current();
+    if (_rubber_band->parentWidget() != _active) _rubber_band->setParent(_active);
     if (_mode == Mode::Zoom) {
         _drag_end = _drag_start;
         _rubber_band->setGeometry(QRect(_drag_start, QSize()));
@@ -205,7 +269,7 @@ void NavigationToolbar::_on_press(const PlotMouseEvent& event) {
 void NavigationToolbar::_on_move(const PlotMouseEvent& event) {
     if (!_dragging) return;
     if (_mode == Mode::Zoom) {
-        const QRect axes = _canvas->axes_rect().toRect();
+        const QRect axes = _active->axes_rect().toRect();
         QPoint end = event.pixel.toPoint();
         end.setX(qBound(axes.left(), end.x(), axes.right()));
         end.setY(qBound(axes.top(), end.y(), axes.bottom()));
@@ -214,13 +278,24 @@ void NavigationToolbar::_on_move(const PlotMouseEvent& event) {
         return;
     }
     // Pan: the data under the pointer at the press stays under the pointer.
-    const QRectF axes = _canvas->axes_rect();
+    const QRectF axes = _active->axes_rect();
     const QPointF moved = event.pixel - QPointF(_drag_start);
-    const double dx = moved.x() * (_drag_view.x_upper - _drag_view.x_lower) / axes.width();
     const double dy = moved.y() * (_drag_view.y_upper - _drag_view.y_lower) / axes.height();
-    _canvas->set_view(PlotView{_drag_view.x_lower - dx, _drag_view.x_upper - dx,
-                               _drag_view.y_lower + dy, _drag_view.y_upper + dy});
-    _canvas->request_repaint();
+    PlotView view{_drag_view.x_lower, _drag_view.x_upper, _drag_view.y_lower + dy,
+                  _drag_view.y_upper + dy};
+    if (_active->x_log()) {
+        // On a logarithmic axis a pixel is a fixed ratio, not a fixed difference.
+        const double ratio =
+            std::pow(_drag_view.x_upper / _drag_view.x_lower, -moved.x() / axes.width());
+        view.x_lower *= ratio;
+        view.x_upper *= ratio;
+    } else {
+        const double dx = moved.x() * (_drag_view.x_upper - _drag_view.x_lower) / axes.width();
+        view.x_lower -= dx;
+        view.x_upper -= dx;
+    }
+    _active->set_view(view);
+    _active->request_repaint();
 }
 
 void NavigationToolbar::_on_release(const PlotMouseEvent& event) {
@@ -231,8 +306,8 @@ void NavigationToolbar::_on_release(const PlotMouseEvent& event) {
         const bool zoom_x = std::abs(_drag_end.x() - _drag_start.x()) >= MIN_ZOOM_DRAG;
         const bool zoom_y = std::abs(_drag_end.y() - _drag_start.y()) >= MIN_ZOOM_DRAG;
         if (!zoom_x && !zoom_y) return;
-        const QPointF a = _canvas->pixel_to_data(_drag_start);
-        const QPointF b = _canvas->pixel_to_data(_drag_end);
+        const QPointF a = _active->pixel_to_data(_drag_start);
+        const QPointF b = _active->pixel_to_data(_drag_end);
         PlotView view = _drag_view;
         if (zoom_x) {
             view.x_lower = std::min(a.x(), b.x());
@@ -242,8 +317,8 @@ void NavigationToolbar::_on_release(const PlotMouseEvent& event) {
             view.y_lower = std::min(a.y(), b.y());
             view.y_upper = std::max(a.y(), b.y());
         }
-        _canvas->set_view(view);
-        _canvas->request_repaint();
+        _active->set_view(view);
+        _active->request_repaint();
     }
-    _push_current(_drag_view);
+    _push_current(_drag_before, _drag_linked);
 }

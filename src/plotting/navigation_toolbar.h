@@ -26,6 +26,11 @@ public:
 
     explicit NavigationToolbar(PlotCanvas* canvas, QWidget* parent = nullptr);
 
+    // Another plot under this toolbar (stacked plots): pan and zoom work on whichever plot the
+    // drag starts on, and every history entry holds the views of all of them. view_history()
+    // keeps the first plot's views.
+    void add_canvas(PlotCanvas* canvas);
+
     void home();
     void back();
     void forward();
@@ -50,7 +55,9 @@ public:
 
 private:
     void _set_mode(Mode mode);
-    void _push_current(const PlotView& before);
+    void _push_current(const PlotView& before, const std::vector<PlotView>& linked_before);
+    void _connect_canvas(PlotCanvas* canvas);
+    std::vector<PlotView> _linked_current() const;
     void _show(int position);
     void _update_actions();
     void _on_press(const PlotMouseEvent& event);
@@ -58,6 +65,9 @@ private:
     void _on_release(const PlotMouseEvent& event);
 
     PlotCanvas* _canvas;
+    std::vector<PlotCanvas*> _linked;
+    // The plot the current or last drag started on.
+    PlotCanvas* _active;
     QAction* _home;
     QAction* _back;
     QAction* _forward;
@@ -67,9 +77,13 @@ private:
     QRubberBand* _rubber_band;
     Mode _mode = Mode::None;
     std::vector<PlotView> _views;
+    // Per history entry, the views of the linked plots.
+    std::vector<std::vector<PlotView>> _linked_views;
     int _position = -1;
     bool _dragging = false;
     QPoint _drag_start;
     QPoint _drag_end;
     PlotView _drag_view;
+    PlotView _drag_before;
+    std::vector<PlotView> _drag_linked;
 };

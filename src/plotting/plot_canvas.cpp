@@ -89,6 +89,8 @@ PlotCanvas::PlotCanvas(double width, double height, double dpi, QWidget* parent)
         connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
                 [this](const QCPRange&) { _data_changed = true; });
     }
+    connect(_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange& range) { emit x_range_changed(range.lower, range.upper); });
     // Everything but the overlay shares one paint buffer; the overlay (rulers, their texts) has
     // the only other, so that it repaints alone. QCustomPlot's own overlay layer holds nothing
     // here and would cost a buffer to clear and compose on every repaint.
@@ -118,6 +120,12 @@ QSize PlotCanvas::sizeHint() const {
 }
 
 PlotTrace* PlotCanvas::trace(QVector<double> x, QVector<double> y, const TraceStyle& style) {
+    _traces.push_back(_make_trace(std::move(x), std::move(y), style, _plot->yAxis));
+    return _traces.back().get();
+}
+
+std::unique_ptr<PlotTrace> PlotCanvas::_make_trace(QVector<double> x, QVector<double> y,
+                                                   const TraceStyle& style, QCPAxis* value_axis) {
     TraceStyle resolved = style;
     if (!resolved.color) {
         resolved.color = QColor(PlotPalette::TABLEAU_10[_color_cycle % PlotPalette::SIZE]);
@@ -125,13 +133,12 @@ PlotTrace* PlotCanvas::trace(QVector<double> x, QVector<double> y, const TraceSt
     }
     auto trace = std::unique_ptr<PlotTrace>(new PlotTrace(this, resolved));
     trace->_plottable =
-        new TracePlottable(_plot->xAxis, _plot->yAxis, trace.get(), points_to_pixels(1));
+        new TracePlottable(_plot->xAxis, value_axis, trace.get(), points_to_pixels(1));
     if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
     else if (resolved.reference) trace->_plottable->setLayer(REFERENCE_LAYER);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));
-    _traces.push_back(std::move(trace));
-    return _traces.back().get();
+    return trace;
 }
 
 std::vector<PlotTrace*> PlotCanvas::traces() const {
@@ -304,7 +311,9 @@ void PlotCanvas::_update_margins() const {
     const bool scale_shown = std::any_of(_color_paths.begin(), _color_paths.end(),
                                          [](const auto& path) { return path->visible(); });
     const double axes_right = scale_shown ? AXES_RIGHT_WITH_SCALE : AXES_RIGHT;
-    const int right = w - qRound(axes_right * w);
+    // A second y axis needs the room of the left one for its numbers.
+    const int right =
+        _right_axis || _right_axis_room ? qRound(AXES_LEFT * w) : w - qRound(axes_right * w);
     const int bottom = qRound(AXES_BOTTOM * h);
     const int top = h - qRound(AXES_TOP * h);
     _plot->axisRect()->setMargins(QMargins(left, top, right, bottom));

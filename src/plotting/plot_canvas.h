@@ -20,6 +20,7 @@
 class ColorPath;
 class PlotLegend;
 class QCustomPlot;
+class QCPAxis;
 class QCPLayer;
 
 // A plot: a widget that shows one figure with exactly one set of axes. The canvas is the
@@ -61,6 +62,21 @@ public:
     ColorPath* color_path(const QString& scale_label);
     // The legend in the axes' upper right corner, shown while it has entries.
     PlotLegend* legend() const { return _legend.get(); }
+
+    // Logarithmic x axis (plot_canvas_axes.cpp): ticks at the decades, points at x <= 0 not
+    // drawn. Ranges and views stay in data units.
+    void set_x_log(bool log);
+    bool x_log() const { return _x_log; }
+    // Second y axis on the right, with its own range and ticks; shown once it has a trace.
+    // Its traces are not in traces() and never count in rescale().
+    PlotTrace* right_trace(QVector<double> x = {}, QVector<double> y = {},
+                           const TraceStyle& style = TraceStyle());
+    void set_right_y_range(double lower, double upper);
+    std::pair<double, double> right_y_range() const;
+    bool has_right_axis() const { return _right_axis; }
+    // Keep the right axis's room free without showing one, so that the axes of stacked plots
+    // line up.
+    void set_right_axis_room(bool room);
 
     // Grid lines at the major ticks of both axes; width in points.
     void set_grid(const QColor& color, LineStyle style, double width);
@@ -111,6 +127,8 @@ signals:
     // Key names: "shift", "control", a lower-case letter, "ctrl+" and a letter.
     void key_pressed(const QString& key);
     void key_released(const QString& key);
+    // The x range changed, by the program or by navigation.
+    void x_range_changed(double lower, double upper);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -129,6 +147,8 @@ private:
     friend class ColorPath;
 
     PlotMouseEvent _make_event(QMouseEvent* event, bool dblclick) const;
+    std::unique_ptr<PlotTrace> _make_trace(QVector<double> x, QVector<double> y,
+                                           const TraceStyle& style, QCPAxis* value_axis);
     void _update_margins() const;
     void _sync_layout() const;
     void _mark_changed(bool overlay);
@@ -145,6 +165,10 @@ private:
     std::vector<std::unique_ptr<PlotTextBox>> _text_boxes;
     std::vector<std::unique_ptr<ColorPath>> _color_paths;
     std::unique_ptr<PlotLegend> _legend;
+    std::vector<std::unique_ptr<PlotTrace>> _right_traces;
+    bool _x_log = false;
+    bool _right_axis = false;
+    bool _right_axis_room = false;
     int _color_cycle = 0;
     bool _held = false;
     mutable bool _data_changed = true;

@@ -71,6 +71,15 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
     const double* x = _trace->x_data().constData();
     const double* y = _trace->y_data().constData();
     const int size = _trace->size();
+    if (key->scaleType() == QCPAxis::stLogarithmic) {
+        // A logarithmic x: each point's pixel column from the axis itself, then straight on.
+        QVector<double> columns(size);
+        for (int i = 0; i < size; ++i)
+            columns[i] = x[i] > 0 ? key->coordToPixel(x[i]) : std::nan("");
+        PolylineBuilder::unsorted(columns.constData(), y, 0, size, 1, 0, ay, by, 0, collect);
+        _stroke(painter, lines);
+        return;
+    }
     if (_trace->x_sorted()) {
         // Only the visible part, with one point beyond each end so the line reaches the edge.
         const QCPRange range = key->range();

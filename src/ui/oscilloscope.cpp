@@ -24,6 +24,7 @@
 #include "form_error.h"
 #include "form_location.h"
 #include "link_state_label.h"
+#include "frequency_tab.h"
 #include "logger.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
@@ -79,6 +80,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
 
     _init_2d_widgets();
     _init_saved_data();
+    _frequency_tab = std::make_unique<FrequencyTab>(this, canvas->data);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
         *worker = std::make_unique<ProcessThread>();

@@ -21,6 +21,7 @@ class QSpinBox;
 class QStackedLayout;
 class QTabWidget;
 class QTimer;
+class FrequencyTab;
 class ProcessThread;
 class ScopeCanvas;
 class ScopeClient;
@@ -159,4 +160,6 @@ private:
     std::unique_ptr<ProcessThread> _redraw_thread;
     std::unique_ptr<ProcessThread> _redraw_thread_2d;
     std::unique_ptr<ProcessThread> _thread_client;
+    // Last, so that it goes first: its worker ends before the data it reads from.
+    std::unique_ptr<FrequencyTab> _frequency_tab;
 };

@@ -97,6 +97,22 @@ void TreeComboBox::_build_model() {
     for (QStandardItem* item : others) _model->appendRow(item);
 }
 
+void TreeComboBox::show_flat_list(const QStringList& names) {
+    setRootModelIndex(QModelIndex());
+    _model->clear();
+    for (const QString& name : names) _model->appendRow(make_item(name));
+    setMaxVisibleItems(std::max(1, _model->rowCount()));
+    setCurrentIndex(-1);
+}
+
+void TreeComboBox::show_field_tree() {
+    setRootModelIndex(QModelIndex());
+    _model->clear();
+    _build_model();
+    setMaxVisibleItems(_model->rowCount());
+    setCurrentIndex(-1);
+}
+
 bool TreeComboBox::is_heading(const QString& text) {
     return text.left(AXIS_HEADING.size()) == AXIS_HEADING ||
            OutputStreamerStructure::GROUP_NAMES.contains(text);

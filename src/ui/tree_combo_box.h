@@ -28,6 +28,11 @@ public:
     // activated; false when the tree has no such item.
     bool select_item(const QString& text);
 
+    // Offer a short flat list of names in place of the field tree, or the field tree again;
+    // either way nothing is chosen afterwards.
+    void show_flat_list(const QStringList& names);
+    void show_field_tree();
+
     // Whether a text names a heading of the tree rather than a field.
     static bool is_heading(const QString& text);
 

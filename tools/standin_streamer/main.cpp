@@ -83,6 +83,19 @@ int main(int argc, char** argv) {
         "t");
     parser.addOptions({port, rate, fast, stop_after, drop_after, silent_after, random_chunks, seed,
                        cut_at, reset, continue_counter, chaos, event_every});
+    const QCommandLineOption excite(
+        "excite", QStringLiteral("Axis %1's velocity reference: a logarithmic chirp from %2 Hz to "
+                                 "%3 Hz every %4 s plus a little noise; its actual velocity "
+                                 "follows through a second-order low pass of natural frequency "
+                                 "%5 Hz and damping %6, %7 records late.")
+                      .arg(AxisExciter::AXIS)
+                      .arg(AxisExciter::CHIRP_START_HZ)
+                      .arg(AxisExciter::CHIRP_END_HZ)
+                      .arg(AxisExciter::SWEEP_SECONDS)
+                      .arg(AxisExciter::NATURAL_FREQUENCY_HZ)
+                      .arg(AxisExciter::DAMPING)
+                      .arg(AxisExciter::DELAY_RECORDS));
+    parser.addOption(excite);
     parser.process(app);
 
     StandinServer::Options options;
@@ -92,6 +105,7 @@ int main(int argc, char** argv) {
     options.seed = parser.value(seed).toUInt(&ok_seed);
     options.fast = parser.isSet(fast);
     options.random_chunks = parser.isSet(random_chunks);
+    options.excite = parser.isSet(excite);
     const bool ok_counts = read_count(parser, stop_after, options.stop_after) &&
                            read_count(parser, drop_after, options.drop_after) &&
                            read_count(parser, silent_after, options.silent_after) &&

@@ -111,6 +111,11 @@ void RecordGenerator::reset() {
     for (ToggleBit& toggle : _toggles) toggle.left = toggle.half_period;
     std::fill(_digital_words.begin(), _digital_words.end(), 0u);
     _follow_position = _follow_velocity = 0;
+    if (_exciter) _exciter->reset();
+}
+
+void RecordGenerator::set_excite(bool excite) {
+    _exciter = excite ? std::make_unique<AxisExciter>(RECORDS_PER_SECOND) : nullptr;
 }
 
 void RecordGenerator::append(std::size_t count, std::vector<char>& out) {
@@ -179,6 +184,11 @@ void RecordGenerator::_fill_record(std::int32_t* words) {
             osc.cos_value /= norm;
             osc.sin_value /= norm;
         }
+    }
+
+    if (_exciter) {
+        const AxisWords& at = _axis_words[AxisExciter::AXIS - 1];
+        _exciter->step(words[at.velocity_ref], words[at.velocity]);
     }
 
     for (ToggleBit& toggle : _toggles) {

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "axis_exciter.h"
 #include "output_streamer_structure.h"
 
 // Plausible servo data in the output streamer's wire layout. Every axis follows a smooth
@@ -35,6 +37,8 @@ public:
     void reset();
     // Moves on by `count` records without writing them.
     void skip(std::size_t count);
+    // Axis AxisExciter::AXIS's velocity reference and velocity from the exciter (see there).
+    void set_excite(bool excite);
 
     // Raw index of a key of the record layout; throws std::out_of_range for an unknown key.
     int raw_index(const QString& key) const;
@@ -88,4 +92,5 @@ private:
     std::uint32_t _event_mask = 0;
     // State of axis 1's response to the steps: position and velocity, in counts and counts/s.
     double _follow_position = 0, _follow_velocity = 0;
+    std::unique_ptr<AxisExciter> _exciter;
 };

@@ -38,6 +38,7 @@ StandinServer::StandinServer(const Options& options, const std::atomic<bool>& st
       _random(options.seed),
       _chaos_random(options.chaos.value_or(0)) {
     _generator.set_event_period(options.event_every);
+    _generator.set_excite(options.excite);
     _port = options.port;
     _listen();
 }

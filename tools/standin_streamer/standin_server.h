@@ -30,6 +30,7 @@ public:
         bool continue_counter = false;        // a new connection goes on counting, after a gap
         std::optional<std::uint32_t> chaos;   // seed of random faults, one per connection
         std::uint64_t event_every = 0;  // records between events for triggers; 0: none
+        bool excite = false;  // axis 2 through a known system (AxisExciter)
     };
 
     // Records skipped between two connections when the counter continues.

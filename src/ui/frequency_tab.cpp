@@ -1,0 +1,393 @@
+#include "frequency_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "export_error.h"
+#include "faded_trace.h"
+#include "form_error.h"
+#include "frequency_csv.h"
+#include "lookup_error.h"
+#include "navigation_toolbar.h"
+#include "plot_canvas.h"
+#include "plot_data.h"
+#include "plot_palette.h"
+#include "process_thread.h"
+#include "series_check.h"
+#include "stacked_plots.h"
+#include "thread_order.h"
+#include "time_view_box.h"
+#include "tree_combo_box.h"
+#include "welch_estimator.h"
+
+namespace {
+constexpr double PLOT_WIDTH = 7;
+constexpr double PLOT_HEIGHT = 2.6;
+constexpr double PLOT_DPI = 100;
+// Coherence axis: 0 to 1 with room for the line at 1.
+constexpr double COHERENCE_TOP = 1.05;
+
+template <typename T>
+T* find(QWidget* window, const QString& name) {
+    T* found = window->findChild<T*>(name);
+    if (!found)
+        throw FormError(QStringLiteral("The window form has no %1 named %2.")
+                            .arg(QString::fromLatin1(T::staticMetaObject.className()), name));
+    return found;
+}
+
+QStringList capture_names() {
+    QStringList names;
+    for (int axis = 0; axis < Plot2D::NUMBER_OF_AXES; ++axis)
+        for (const QString& field : Plot2D::FIELDS_NAMES_ARR)
+            names.append(field + QLatin1Char(' ') + TimeViewBox::AXES_NAMES.at(axis));
+    return names;
+}
+
+QVector<double> to_qvector(const std::vector<double>& values) {
+    return QVector<double>(values.begin(), values.end());
+}
+
+QVector<double> to_db(const std::vector<double>& amplitudes) {
+    QVector<double> db;
+    db.reserve(int(amplitudes.size()));
+    for (double a : amplitudes)
+        db.append(a > 0 ? 20 * std::log10(a) : std::numeric_limits<double>::quiet_NaN());
+    return db;
+}
+
+QString figure(double value) {
+    return QString::number(value, 'g', 5);
+}
+
+QColor palette(int k) {
+    return QColor(PlotPalette::TABLEAU_10[size_t(k)]);
+}
+
+TraceStyle thin_line(const QColor& color) {
+    TraceStyle style;
+    style.color = color;
+    style.line_width = 1.0;
+    return style;
+}
+
+TextBoxStyle caption(double anchor_x, Qt::Alignment alignment) {
+    TextBoxStyle style;
+    style.anchor_x = anchor_x;
+    style.anchor_y = 1;
+    style.offset_x = anchor_x < 0.5 ? 4 : -4;
+    style.offset_y = -8;
+    style.alignment = alignment;
+    style.box = true;
+    style.face_opacity = 0.8;
+    style.edge_color = Qt::lightGray;
+    style.font_size = 9;
+    return style;
+}
+
+void prepare(PlotCanvas* plot) {
+    plot->set_x_log(true);
+    plot->set_grid(QColor(0xb0, 0xb0, 0xb0), LineStyle::Dashed, 0.5);
+    plot->setMinimumHeight(150);
+}
+
+// Fits the shared x range to the frequencies and every plot's y range to its points.
+void fit(StackedPlots* plots, const std::vector<double>& frequency) {
+    if (!frequency.empty()) plots->set_x_range(frequency.front(), frequency.back());
+    for (int k = 0; k < plots->count(); ++k) plots->plot(k)->rescale_y();
+}
+
+void fit_done(StackedPlots* plots) {
+    plots->toolbar()->reset_view_history();
+    plots->request_repaint();
+}
+
+// The y range of the coherent values only, widened by 5 % at each end: the noise of the
+// incoherent stretches would squeeze the curve worth reading.
+void fit_coherent(PlotCanvas* plot, const std::vector<double>& values,
+                  const std::vector<bool>& coherent) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (!coherent[k]) continue;
+        low = std::min(low, values[k]);
+        high = std::max(high, values[k]);
+    }
+    if (low > high) return;
+    const double margin = 0.05 * (high - low);
+    plot->set_y_range(low - margin, high + margin);
+}
+}  // namespace
+
+FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
+    combo_box_freq_source = find<QComboBox>(window, QStringLiteral("combo_box_freq_source"));
+    combo_box_freq_mode = find<QComboBox>(window, QStringLiteral("combo_box_freq_mode"));
+    combo_box_freq_window = find<QComboBox>(window, QStringLiteral("combo_box_freq_window"));
+    combo_box_freq_segment = find<QComboBox>(window, QStringLiteral("combo_box_freq_segment"));
+    check_box_freq_db = find<QCheckBox>(window, QStringLiteral("check_box_freq_db"));
+    button_freq_compute = find<QPushButton>(window, QStringLiteral("button_freq_compute"));
+    label_freq_result = find<QLabel>(window, QStringLiteral("label_freq_result"));
+    button_freq_save = find<QPushButton>(window, QStringLiteral("button_freq_save"));
+    label_freq_save = find<QLabel>(window, QStringLiteral("label_freq_save"));
+
+    // The pickers are field trees, made here and put in their places of the form.
+    auto* pickers = find<QFormLayout>(window, QStringLiteral("layout_freq_signals"));
+    combo_box_freq_input = new TreeComboBox(data.os_structure);
+    combo_box_freq_input->setObjectName(QStringLiteral("combo_box_freq_input"));
+    combo_box_freq_input->setToolTip(QStringLiteral("Вход u: сигнал, которым возбуждают систему"));
+    combo_box_freq_output = new TreeComboBox(data.os_structure);
+    combo_box_freq_output->setObjectName(QStringLiteral("combo_box_freq_output"));
+    combo_box_freq_output->setToolTip(
+        QStringLiteral("Выход y: отклик системы; для спектра можно не выбирать"));
+    pickers->setWidget(1, QFormLayout::FieldRole, combo_box_freq_input);
+    pickers->setWidget(2, QFormLayout::FieldRole, combo_box_freq_output);
+
+    spectrum_plots = new StackedPlots(1, PLOT_WIDTH, PLOT_HEIGHT * 2, PLOT_DPI);
+    response_plots = new StackedPlots(2, PLOT_WIDTH, PLOT_HEIGHT, PLOT_DPI);
+    spectrum_plots->setObjectName(QStringLiteral("plots_freq_spectrum"));
+    response_plots->setObjectName(QStringLiteral("plots_freq_response"));
+    _pages = new QStackedLayout();
+    _pages->addWidget(spectrum_plots);
+    _pages->addWidget(response_plots);
+    find<QWidget>(window, QStringLiteral("widget_plot_freq"))->setLayout(_pages);
+
+    PlotCanvas* spectrum = spectrum_plots->plot(0);
+    prepare(spectrum);
+    _spectrum_u = spectrum->trace({}, {}, thin_line(palette(0)));
+    _spectrum_y = spectrum->trace({}, {}, thin_line(palette(1)));
+    _spectrum_unit = spectrum->text_box(QString(), caption(0, Qt::AlignLeft | Qt::AlignVCenter));
+    spectrum->text_box(QStringLiteral("Частота, Гц"),
+                       caption(1, Qt::AlignRight | Qt::AlignVCenter));
+
+    PlotCanvas* magnitude = response_plots->plot(0);
+    PlotCanvas* phase = response_plots->plot(1);
+    prepare(magnitude);
+    prepare(phase);
+    _magnitude = std::make_unique<FadedTrace>(magnitude, palette(0));
+    _coherence = std::make_unique<FadedTrace>(magnitude, palette(2), true);
+    magnitude->set_right_y_range(0, COHERENCE_TOP);
+    _phase = std::make_unique<FadedTrace>(phase, palette(0));
+    magnitude->text_box(QStringLiteral("|H|, дБ (синяя); γ² (зелёная, справа)"),
+                        caption(0, Qt::AlignLeft | Qt::AlignVCenter));
+    phase->text_box(QStringLiteral("Фаза, °"), caption(0, Qt::AlignLeft | Qt::AlignVCenter));
+    phase->text_box(QStringLiteral("Частота, Гц"), caption(1, Qt::AlignRight | Qt::AlignVCenter));
+    response_plots->align_axes();
+
+    connect(combo_box_freq_source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { _change_source(); });
+    connect(combo_box_freq_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { _change_mode(); });
+    connect(check_box_freq_db, &QCheckBox::stateChanged, this, [this] { _draw_spectrum(); });
+    connect(button_freq_compute, &QPushButton::clicked, this, [this] { compute(); });
+    connect(button_freq_save, &QPushButton::clicked, this, [this] { save_csv(); });
+    _change_mode();
+
+    _worker = std::make_unique<ProcessThread>();
+    _worker->start();
+}
+
+FrequencyTab::~FrequencyTab() {
+    _worker->stop_thread();
+    _worker->wait_finished();
+}
+
+void FrequencyTab::_change_source() {
+    if (combo_box_freq_source->currentIndex() == SOURCE_CAPTURE) {
+        combo_box_freq_input->show_flat_list(capture_names());
+        combo_box_freq_output->show_flat_list(capture_names());
+    } else {
+        combo_box_freq_input->show_field_tree();
+        combo_box_freq_output->show_field_tree();
+    }
+}
+
+void FrequencyTab::_change_mode() {
+    const bool spectrum = combo_box_freq_mode->currentIndex() == MODE_SPECTRUM;
+    _pages->setCurrentIndex(spectrum ? 0 : 1);
+    check_box_freq_db->setEnabled(spectrum);
+}
+
+void FrequencyTab::_set_result_text(const QString& text) {
+    label_freq_result->setText(text);
+}
+
+void FrequencyTab::compute() {
+    const int generation = ++_generation;
+    const int mode = combo_box_freq_mode->currentIndex();
+    const bool capture = combo_box_freq_source->currentIndex() == SOURCE_CAPTURE;
+    const QString input = combo_box_freq_input->currentText();
+    const QString output = combo_box_freq_output->currentText();
+    const bool with_output = mode == MODE_RESPONSE || !output.isEmpty();
+    if (input.isEmpty() || TreeComboBox::is_heading(input)) {
+        _set_result_text(QStringLiteral("Не выбран вход u"));
+        return;
+    }
+    if (with_output && (output.isEmpty() || TreeComboBox::is_heading(output))) {
+        _set_result_text(QStringLiteral("Не выбран выход y"));
+        return;
+    }
+
+    // Snapshots of the published series: O(1) under the lock, unchanging afterwards.
+    Series u, y;
+    {
+        QMutexLocker locker(&_data.mutex);
+        if (capture) {
+            if (_data.plot_2d.active) {
+                _set_result_text(QStringLiteral("Запись 2D идёт: нажмите «Стоп» или «Пауза»"));
+                return;
+            }
+            const QStringList names = capture_names();
+            const int u_index = names.indexOf(input);
+            const int y_index = names.indexOf(output);
+            if (u_index < 0 || (with_output && y_index < 0)) {
+                _set_result_text(QStringLiteral("Нет такой величины в записи 2D"));
+                return;
+            }
+            u = _data.plot_2d.data_2d.at(size_t(u_index));
+            if (with_output) y = _data.plot_2d.data_2d.at(size_t(y_index));
+        } else {
+            try {
+                u = _data.data_plot.at(size_t(_data.parse_field_name(input)));
+                if (with_output) y = _data.data_plot.at(size_t(_data.parse_field_name(output)));
+            } catch (const LookupError&) {
+                _set_result_text(QStringLiteral("Нет такого поля"));
+                return;
+            }
+        }
+    }
+    if (u.isEmpty()) {
+        _set_result_text(capture ? QStringLiteral("Нет данных: запись 2D ещё не сделана")
+                                 : QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
+        return;
+    }
+
+    const int segment = combo_box_freq_segment->currentText().toInt();
+    const auto window = static_cast<SpectralWindow>(combo_box_freq_window->currentIndex());
+    const QString comment_input = input;
+    const QString comment_output = with_output ? output : QString();
+    const QString window_name = combo_box_freq_window->currentText();
+    const QString source_name = combo_box_freq_source->currentText();
+    _set_result_text(QStringLiteral("Расчёт…"));
+    _worker->add_task([=] {
+        std::optional<std::string> problem;
+        Result result;
+        if (generation == _generation) {
+            const size_t n = size_t(with_output ? std::min(u.size(), y.size()) : u.size());
+            const int32_t* y_data = with_output ? y.constData() : nullptr;
+            problem = series_problem(u.constData(), y_data, n, segment, mode == MODE_RESPONSE);
+            if (!problem) {
+                const WelchEstimator welch(segment, window, SAMPLE_RATE);
+                const CrossSpectra spectra = welch.estimate(u.constData(), y_data, n);
+                result.mode = mode;
+                if (mode == MODE_SPECTRUM)
+                    result.spectrum = AmplitudeSpectrum::from(spectra);
+                else
+                    result.response = FrequencyResponse::from(spectra);
+                result.csv_comment =
+                    FrequencyCsv::comment(comment_input, comment_output, window_name, segment,
+                                          spectra.segments, source_name);
+            }
+        }
+        queue_call(this, [this, generation, problem, result = std::move(result)] {
+            // A later «Рассчитать» replaces this one.
+            if (generation != _generation) return;
+            if (problem)
+                _set_result_text(QString::fromStdString(*problem));
+            else
+                _show(result);
+        });
+    });
+}
+
+void FrequencyTab::_show(const Result& result) {
+    _result = result;
+    if (result.mode == MODE_SPECTRUM)
+        _draw_spectrum();
+    else
+        _draw_response();
+    label_freq_save->clear();
+}
+
+void FrequencyTab::_draw_spectrum() {
+    if (!_result || _result->mode != MODE_SPECTRUM) return;
+    const AmplitudeSpectrum& s = _result->spectrum;
+    const bool db = check_box_freq_db->isChecked();
+    const QVector<double> f = to_qvector(s.frequency);
+    _spectrum_u->set_data(f, db ? to_db(s.amplitude_u) : to_qvector(s.amplitude_u));
+    if (s.amplitude_y.empty())
+        _spectrum_y->clear();
+    else
+        _spectrum_y->set_data(f, db ? to_db(s.amplitude_y) : to_qvector(s.amplitude_y));
+    _spectrum_unit->set_text(db ? QStringLiteral("Амплитуда, дБ: u (синяя), y (оранжевая)")
+                                : QStringLiteral("Амплитуда: u (синяя), y (оранжевая)"));
+    fit(spectrum_plots, s.frequency);
+    fit_done(spectrum_plots);
+
+    auto peak_text = [&](const QString& name, const std::vector<double>& amplitude) {
+        const auto peak = SpectrumPeak::largest(s.frequency, amplitude);
+        if (!peak) return name + QStringLiteral(": пик ") + NOTHING;
+        QString value = figure(peak->value);
+        if (db) value += QStringLiteral(" (%1 дБ)").arg(figure(20 * std::log10(peak->value)));
+        return name +
+               QStringLiteral(": пик на %1 Гц, амплитуда %2").arg(figure(peak->frequency), value);
+    };
+    QString text = peak_text(QStringLiteral("u"), s.amplitude_u);
+    if (!s.amplitude_y.empty())
+        text += QLatin1Char('\n') + peak_text(QStringLiteral("y"), s.amplitude_y);
+    _set_result_text(text);
+}
+
+void FrequencyTab::_draw_response() {
+    const FrequencyResponse& h = _result->response;
+    std::vector<bool> coherent(h.frequency.size());
+    for (size_t k = 0; k < coherent.size(); ++k)
+        coherent[k] = h.coherence[k] >= FrequencyResponse::MIN_COHERENCE;
+    const QVector<double> f = to_qvector(h.frequency);
+    _magnitude->set_data(f, to_qvector(h.magnitude_db), coherent);
+    _coherence->set_data(f, to_qvector(h.coherence), coherent);
+    _phase->set_data(f, to_qvector(h.phase_deg), coherent);
+    fit(response_plots, h.frequency);
+    fit_coherent(response_plots->plot(0), h.magnitude_db, coherent);
+    fit_coherent(response_plots->plot(1), h.phase_deg, coherent);
+    fit_done(response_plots);
+
+    // The peak among the coherent bins: an incoherent bin's magnitude is mostly noise.
+    std::vector<double> coherent_db(h.magnitude_db);
+    for (size_t k = 0; k < coherent_db.size(); ++k)
+        if (!coherent[k]) coherent_db[k] = std::numeric_limits<double>::quiet_NaN();
+    const auto peak = SpectrumPeak::largest(h.frequency, coherent_db);
+    const auto bandwidth = h.bandwidth();
+    const QString peak_text =
+        peak ? QStringLiteral("%1 Гц, %2 дБ").arg(figure(peak->frequency), figure(peak->value))
+             : NOTHING;
+    const QString bandwidth_text =
+        bandwidth ? QStringLiteral("%1 Гц").arg(figure(*bandwidth)) : NOTHING;
+    _set_result_text(QStringLiteral("Пик: %1\nПолоса −3 дБ: %2").arg(peak_text, bandwidth_text));
+}
+
+void FrequencyTab::save_csv() {
+    if (!_result) {
+        label_freq_save->setText(
+            QStringLiteral("Ошибка сохранения: нечего сохранять, сначала нажмите «Рассчитать»"));
+        return;
+    }
+    const QString text = _result->mode == MODE_SPECTRUM
+                             ? FrequencyCsv::spectrum_text(_result->csv_comment, _result->spectrum)
+                             : FrequencyCsv::response_text(_result->csv_comment, _result->response);
+    try {
+        const QString path = FrequencyCsv::write(QDateTime::currentDateTime(), text);
+        label_freq_save->setText(QStringLiteral("Сохранено в: ") + path);
+    } catch (const ExportError& error) {
+        label_freq_save->setText(QStringLiteral("Ошибка сохранения: ") +
+                                 QString::fromStdString(error.what()));
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "amplitude_spectrum.h"
+#include "frequency_response.h"
+
+class FadedTrace;
+class PlotData;
+class PlotTextBox;
+class PlotTrace;
+class ProcessThread;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QWidget;
+class StackedPlots;
+class TreeComboBox;
+
+// The frequency analysis tab: amplitude spectra of a field or capture series, or the measured
+// frequency response between two of them (Bode plot with coherence), computed off the GUI
+// thread from a snapshot of the scope frame or of the stopped trajectory capture, and saved as
+// CSV. Finds its widgets in the window's form by name and places its pickers and plots there.
+class FrequencyTab : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double SAMPLE_RATE = 20000;
+    static constexpr int SOURCE_FRAME = 0;
+    static constexpr int SOURCE_CAPTURE = 1;
+    static constexpr int MODE_SPECTRUM = 0;
+    static constexpr int MODE_RESPONSE = 1;
+    static inline const QString NOTHING = QStringLiteral("—");
+
+    FrequencyTab(QWidget* window, PlotData& data);
+    ~FrequencyTab() override;
+
+    // «Рассчитать»: checks the choice and the data, then queues the computation; a result
+    // still being computed is dropped when it arrives.
+    void compute();
+    // «Сохранить CSV»: the last result shown.
+    void save_csv();
+
+    QComboBox* combo_box_freq_source = nullptr;
+    TreeComboBox* combo_box_freq_input = nullptr;
+    TreeComboBox* combo_box_freq_output = nullptr;
+    QComboBox* combo_box_freq_mode = nullptr;
+    QComboBox* combo_box_freq_window = nullptr;
+    QComboBox* combo_box_freq_segment = nullptr;
+    QCheckBox* check_box_freq_db = nullptr;
+    QPushButton* button_freq_compute = nullptr;
+    QLabel* label_freq_result = nullptr;
+    QPushButton* button_freq_save = nullptr;
+    QLabel* label_freq_save = nullptr;
+    // Spectrum page: one plot; response page: magnitude with coherence over phase.
+    StackedPlots* spectrum_plots = nullptr;
+    StackedPlots* response_plots = nullptr;
+
+private:
+    struct Result {
+        int mode = MODE_SPECTRUM;
+        AmplitudeSpectrum spectrum;
+        FrequencyResponse response;
+        QString csv_comment;
+    };
+
+    void _change_source();
+    void _change_mode();
+    void _show(const Result& result);
+    void _draw_spectrum();
+    void _draw_response();
+    void _set_result_text(const QString& text);
+
+    PlotData& _data;
+    QStackedLayout* _pages = nullptr;
+    PlotTrace* _spectrum_u = nullptr;
+    PlotTrace* _spectrum_y = nullptr;
+    PlotTextBox* _spectrum_unit = nullptr;
+    std::unique_ptr<FadedTrace> _magnitude;
+    std::unique_ptr<FadedTrace> _coherence;
+    std::unique_ptr<FadedTrace> _phase;
+    std::optional<Result> _result;
+    std::unique_ptr<ProcessThread> _worker;
+    // Number of the latest request; a result of an older one is not shown.
+    std::atomic<int> _generation{0};
+};
