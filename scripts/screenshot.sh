@@ -5,7 +5,7 @@
 # the trajectory tab after a few seconds of capture; then docs/screenshot_overlay_scope.png and
 # docs/screenshot_overlay_xy.png, saved data drawn under live data on both tabs; then
 # docs/screenshot_trigger.png, a triggered step response against a stand-in that makes an event
-# every 0.5 s.
+# every 0.5 s; then docs/screenshot_frequency.png, the Bode view of the excited axis.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
