@@ -115,6 +115,7 @@ protected:
 private:
     friend class PlotTrace;
     friend class PlotTextBox;
+    friend class CursorLines;
 
     PlotMouseEvent _make_event(QMouseEvent* event, bool dblclick) const;
     void _update_margins() const;
