@@ -32,6 +32,7 @@
 #include "thread_order.h"
 #include "tree_combo_box.h"
 #include "version.h"
+#include "window_cursors.h"
 
 Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWindow(parent) {
     const QString dir = form_dir.isEmpty() ? QCoreApplication::applicationDirPath() : form_dir;
@@ -69,6 +70,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     connect(button_save_data, &QPushButton::clicked, this, [this] { save_to_file(); });
 
     _init_2d_widgets();
+    _cursors = std::make_unique<WindowCursors>(*this);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
         *worker = std::make_unique<ProcessThread>();
@@ -170,6 +172,7 @@ void Oscilloscope::update_canvas_task() {
     queue_call(this, [this] {
         if (tab_widget->currentWidget() != tab_scope) return;
         canvas->update_canvas();
+        _cursors->scope_frame_shown();
     });
 }
 

@@ -24,6 +24,7 @@ class ProcessThread;
 class ScopeCanvas;
 class ScopeClient;
 class ScopeTable;
+class WindowCursors;
 
 // The program's one window: loads its form, builds the scope display and the controls of both
 // tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
@@ -139,4 +140,6 @@ private:
     std::unique_ptr<ProcessThread> _redraw_thread;
     std::unique_ptr<ProcessThread> _redraw_thread_2d;
     std::unique_ptr<ProcessThread> _thread_client;
+    // Declared last: the cursors refer to the plots and widgets above.
+    std::unique_ptr<WindowCursors> _cursors;
 };

@@ -34,6 +34,7 @@ ScopeCanvas::ScopeCanvas(int num_plots, double time_to_show, bool auto_redraw, i
     canvas->set_grid(GRID_COLOR, LineStyle::Dashed, GRID_WIDTH);
     channel_bind.assign(num_plots, UNBOUND);
     multiply_coef.assign(num_plots, 1.0);
+    shown_samples.resize(num_plots);
 
     canvas_2d_plot = make_canvas();
     toolbar_2d_plot = std::make_unique<NavigationToolbar>(canvas_2d_plot.get());
@@ -102,6 +103,7 @@ void ScopeCanvas::update_data(int plot_num, const Series& data_y, bool redraw_af
             y.append(data_y[k] * coef);
         }
     }
+    shown_samples[plot_num] = {data_x, data_y};
     plots[plot_num]->set_data(std::move(x), std::move(y));
     if (redraw_after) redraw();
 }

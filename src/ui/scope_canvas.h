@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QVector>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "plot_data.h"
@@ -59,6 +60,8 @@ public:
     QVector<double> data_x;
     std::vector<int> channel_bind;
     std::vector<double> multiply_coef;
+    // Full-resolution times and raw samples each trace was last drawn from (shared, not copied).
+    std::vector<std::pair<QVector<double>, Series>> shown_samples;
 
     std::unique_ptr<PlotCanvas> canvas_2d_plot;
     std::unique_ptr<NavigationToolbar> toolbar_2d_plot;
