@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -14,58 +15,35 @@ struct RawSums {
     double sum_squares;
 };
 
-// Integer samples: min, max and sum stay exact in integers; the squares go into four
-// independent double sums so that the additions overlap.
-RawSums raw_sums(const int32_t* values, size_t first, size_t last) {
-    int32_t lo = values[first];
-    int32_t hi = values[first];
-    int64_t sum = 0;
+// Four independent sums of values and of squares, so that the additions overlap. Integer samples
+// keep min, max and sum exact in integers; the squares go into doubles.
+template <typename T>
+RawSums raw_sums(const T* values, size_t first, size_t last) {
+    using Sum = std::conditional_t<std::is_integral_v<T>, int64_t, double>;
+    T lo = values[first];
+    T hi = values[first];
+    Sum sums[4] = {0, 0, 0, 0};
     double squares[4] = {0, 0, 0, 0};
     size_t k = first;
     for (; k + 4 <= last + 1; k += 4) {
         for (size_t j = 0; j < 4; ++j) {
-            const int32_t v = values[k + j];
+            const T v = values[k + j];
             lo = std::min(lo, v);
             hi = std::max(hi, v);
-            sum += v;
-            const double d = v;
+            sums[j] += v;
+            const double d = static_cast<double>(v);
             squares[j] += d * d;
         }
     }
     for (; k <= last; ++k) {
-        const int32_t v = values[k];
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-        sum += v;
-        squares[0] += static_cast<double>(v) * v;
-    }
-    return {static_cast<double>(lo), static_cast<double>(hi), static_cast<double>(sum),
-            (squares[0] + squares[1]) + (squares[2] + squares[3])};
-}
-
-RawSums raw_sums(const double* values, size_t first, size_t last) {
-    double lo = values[first];
-    double hi = values[first];
-    double sums[4] = {0, 0, 0, 0};
-    double squares[4] = {0, 0, 0, 0};
-    size_t k = first;
-    for (; k + 4 <= last + 1; k += 4) {
-        for (size_t j = 0; j < 4; ++j) {
-            const double v = values[k + j];
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            sums[j] += v;
-            squares[j] += v * v;
-        }
-    }
-    for (; k <= last; ++k) {
-        const double v = values[k];
+        const T v = values[k];
         lo = std::min(lo, v);
         hi = std::max(hi, v);
         sums[0] += v;
-        squares[0] += v * v;
+        squares[0] += static_cast<double>(v) * static_cast<double>(v);
     }
-    return {lo, hi, (sums[0] + sums[1]) + (sums[2] + sums[3]),
+    return {static_cast<double>(lo), static_cast<double>(hi),
+            static_cast<double>((sums[0] + sums[1]) + (sums[2] + sums[3])),
             (squares[0] + squares[1]) + (squares[2] + squares[3])};
 }
 

@@ -24,25 +24,29 @@ WindowCursors::WindowCursors(Oscilloscope& window) : _window(window) {
 WindowCursors::~WindowCursors() = default;
 
 template <typename T>
-T* WindowCursors::_find(const char* name) const {
-    T* found = _window.findChild<T*>(QString::fromLatin1(name));
+T* WindowCursors::_find(const QString& name) const {
+    T* found = _window.findChild<T*>(name);
     if (!found)
         throw FormError(QStringLiteral("The window form has no %1 named %2.")
-                            .arg(QString::fromLatin1(T::staticMetaObject.className()),
-                                 QString::fromLatin1(name)));
+                            .arg(QString::fromLatin1(T::staticMetaObject.className()), name));
     return found;
 }
 
-void WindowCursors::_build_scope() {
+CursorReadout::Widgets WindowCursors::_widgets(const QString& suffix) const {
     CursorReadout::Widgets w;
-    w.check_box = _find<QCheckBox>("check_box_cursors");
-    w.spin_a = _find<QDoubleSpinBox>("double_spin_box_cursor_a");
-    w.spin_b = _find<QDoubleSpinBox>("double_spin_box_cursor_b");
-    w.label_times = _find<QLabel>("label_cursor_times");
-    w.table = _find<QTableWidget>("table_cursor_readout");
-    w.panel = _find<QWidget>("widget_cursor_readout");
-    w.step_channel = _find<QComboBox>("combo_box_step_channel");
-    w.step_figures = _find<QLabel>("label_step_figures");
+    w.check_box = _find<QCheckBox>(QStringLiteral("check_box_cursors") + suffix);
+    w.spin_a = _find<QDoubleSpinBox>(QStringLiteral("double_spin_box_cursor_a") + suffix);
+    w.spin_b = _find<QDoubleSpinBox>(QStringLiteral("double_spin_box_cursor_b") + suffix);
+    w.label_times = _find<QLabel>(QStringLiteral("label_cursor_times") + suffix);
+    w.table = _find<QTableWidget>(QStringLiteral("table_cursor_readout") + suffix);
+    w.panel = _find<QWidget>(QStringLiteral("widget_cursor_readout") + suffix);
+    return w;
+}
+
+void WindowCursors::_build_scope() {
+    CursorReadout::Widgets w = _widgets(QString());
+    w.step_channel = _find<QComboBox>(QStringLiteral("combo_box_step_channel"));
+    w.step_figures = _find<QLabel>(QStringLiteral("label_step_figures"));
 
     ScopeCanvas& scope = *_window.canvas;
     ScopeTable& table = *_window.grid_layout;
@@ -73,13 +77,7 @@ void WindowCursors::_build_scope() {
 }
 
 void WindowCursors::_build_trajectory() {
-    CursorReadout::Widgets w;
-    w.check_box = _find<QCheckBox>("check_box_cursors_2d");
-    w.spin_a = _find<QDoubleSpinBox>("double_spin_box_cursor_a_2d");
-    w.spin_b = _find<QDoubleSpinBox>("double_spin_box_cursor_b_2d");
-    w.label_times = _find<QLabel>("label_cursor_times_2d");
-    w.table = _find<QTableWidget>("table_cursor_readout_2d");
-    w.panel = _find<QWidget>("widget_cursor_readout_2d");
+    const CursorReadout::Widgets w = _widgets(QStringLiteral("_2d"));
 
     Canvas2D& views = *_window.canvas->canvas_2d;
     PlotData& data = _window.canvas->data;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
-class CursorReadout;
+#include "cursor_readout.h"
+
 class Oscilloscope;
 class QWidget;
 
@@ -28,7 +30,9 @@ public:
 
 private:
     template <typename T>
-    T* _find(const char* name) const;
+    T* _find(const QString& name) const;
+    // The widgets of one readout: their names end in suffix.
+    CursorReadout::Widgets _widgets(const QString& suffix) const;
     void _build_scope();
     void _build_trajectory();
     bool _time_view_current() const;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "../common/bound_channels.h"
 #include "../common/connected_window.h"
 #include "logger.h"
 #include "oscilloscope.h"
@@ -18,13 +19,8 @@
 
 namespace {
 
-struct Channel {
-    const char* field;
-    const char* multiplier;
-};
-
 // Fields of one axis and a digital output, scaled to a common range.
-const Channel CHANNELS[] = {
+const std::vector<BoundChannel> CHANNELS = {
     {"Электрический угол / Ось 1", "0.01"},
     {"Измеренный ток X / Ось 1", "1"},
     {"Измеренный ток Y / Ось 1", "1"},
@@ -47,20 +43,13 @@ int main(int argc, char** argv) {
         open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
     if (!window) return 1;
 
-    for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch) {
-        ScopeTable& table = *window->grid_layout;
-        QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
-        if (!table.source_choice_ch[ch]->select_item(QString::fromUtf8(CHANNELS[ch].field))) return 1;
-        window->register_channel(ch);
-        QComboBox* multiplier = table.multiply_ch[ch];
-        multiplier->setCurrentIndex(multiplier->findText(CHANNELS[ch].multiplier));
-        window->change_multiply_coef(ch);
-    }
+    if (!bind_channels(*window, CHANNELS)) return 1;
 
     // A few frames in, every bound channel shows a whole one.
     const auto drawn = [&] {
-        for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch)
-            if (window->canvas->trace_points(ch).size() != window->canvas->data_x.size()) return false;
+        for (int ch = 0; ch < static_cast<int>(CHANNELS.size()); ++ch)
+            if (window->canvas->trace_points(ch).size() != window->canvas->data_x.size())
+                return false;
         return true;
     };
     if (!QTest::qWaitFor(drawn, 10000)) return 1;
