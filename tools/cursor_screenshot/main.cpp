@@ -27,6 +27,11 @@ const std::vector<BoundChannel> CHANNELS = {
 };
 const char* DISPLAY_TIME = "2";
 
+// A box that spans its form row takes clicks on its box and text only.
+void click_box(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,14 +63,14 @@ int main(int argc, char** argv) {
         return lo < hi && lo != points.begin() && hi != points.end() - 1;
     };
     if (!QTest::qWaitFor(rising_frame, 20000)) return 1;
-    QTest::mouseClick(window->check_box_auto_redraw, Qt::LeftButton);
+    click_box(window->check_box_auto_redraw);
     QTest::qWait(300);
     const QVector<QPointF> points = window->canvas->trace_points(0);
     const auto [lo, hi] =
         std::minmax_element(points.begin(), points.end(),
                             [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
 
-    QTest::mouseClick(window->findChild<QCheckBox*>("check_box_cursors"), Qt::LeftButton);
+    click_box(window->findChild<QCheckBox*>("check_box_cursors"));
     window->findChild<QDoubleSpinBox*>("double_spin_box_cursor_a")->setValue(lo->x());
     window->findChild<QDoubleSpinBox*>("double_spin_box_cursor_b")->setValue(hi->x());
     QComboBox* step = window->findChild<QComboBox*>("combo_box_step_channel");
