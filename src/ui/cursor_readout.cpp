@@ -87,19 +87,26 @@ void CursorReadout::refresh() {
     _frame = _source();
     // A new time base moves each cursor to its nearest sample there.
     for (CursorLines::Cursor cursor : {CursorLines::A, CursorLines::B})
-        _move(cursor, _lines->position(cursor));
+        _snap(cursor, _lines->position(cursor));
+    _show();
 }
 
 void CursorReadout::_move(CursorLines::Cursor cursor, double x) {
     if (!is_on() || !std::isfinite(x)) return;
+    _snap(cursor, x);
+    _show();
+}
+
+void CursorReadout::_snap(CursorLines::Cursor cursor, double x) {
     const QVector<double>& times = _frame.times;
     if (!times.isEmpty())
         x = times[static_cast<int>(SampleTimes::nearest(times.constData(), times.size(), x))];
     _lines->set_position(cursor, x);
-    {
-        const QSignalBlocker blocker(_spin(cursor));
-        _spin(cursor)->setValue(x);
-    }
+    const QSignalBlocker blocker(_spin(cursor));
+    _spin(cursor)->setValue(x);
+}
+
+void CursorReadout::_show() {
     _show_times();
     _fill_table();
     _fill_step();

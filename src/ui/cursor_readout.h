@@ -66,7 +66,10 @@ public:
 
 private:
     void _switch(bool on);
+    // A cursor to the sample nearest x: snapped, then the readout shown anew.
     void _move(CursorLines::Cursor cursor, double x);
+    void _snap(CursorLines::Cursor cursor, double x);
+    void _show();
     void _show_times();
     void _fill_table();
     void _fill_step();
