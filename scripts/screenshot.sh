@@ -5,7 +5,9 @@
 # the trajectory tab after a few seconds of capture; then docs/screenshot_overlay_scope.png and
 # docs/screenshot_overlay_xy.png, saved data drawn under live data on both tabs; then
 # docs/screenshot_trigger.png, a triggered step response against a stand-in that makes an event
-# every 0.5 s; then docs/screenshot_frequency.png, the Bode view of the excited axis.
+# every 0.5 s; then docs/screenshot_frequency.png, the Bode view of the excited axis;
+# then docs/screenshot_cursors.png (cursors A and B on a frozen frame with their readout and step
+# figures).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -13,6 +15,7 @@ OUT="${1:-$ROOT/docs/screenshot_scope.png}"
 OUT_XY="${2:-$ROOT/docs/screenshot_trajectory.png}"
 OUT_TIME="${3:-$ROOT/docs/screenshot_time.png}"
 OUT_TRIGGER="${4:-$ROOT/docs/screenshot_trigger.png}"
+OUT_CURSORS="${8:-$ROOT/docs/screenshot_cursors.png}"
 "$ROOT/scripts/install_deps.sh"
 "$ROOT/scripts/build.sh"
 mkdir -p "$(dirname "$OUT")" "$(dirname "$OUT_XY")" "$(dirname "$OUT_TIME")" "$(dirname "$OUT_TRIGGER")"
@@ -43,6 +46,8 @@ timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" \
 timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$BUILD_DIR/tools/trajectory_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
     --output-xy "$OUT_XY" --output-time "$OUT_TIME"
+timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$BUILD_DIR/tools/cursor_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" --output "$OUT_CURSORS"
 # Saved data compared with live data; its exports go into a scratch working directory.
 OUT_OVERLAY_SCOPE="${5:-$ROOT/docs/screenshot_overlay_scope.png}"
 OUT_OVERLAY_XY="${6:-$ROOT/docs/screenshot_overlay_xy.png}"

@@ -145,6 +145,7 @@ private:
     friend class VerticalLine;
     friend class PlotLegend;
     friend class ColorPath;
+    friend class CursorLines;
 
     PlotMouseEvent _make_event(QMouseEvent* event, bool dblclick) const;
     std::unique_ptr<PlotTrace> _make_trace(QVector<double> x, QVector<double> y,

@@ -38,6 +38,7 @@
 #include "thread_order.h"
 #include "tree_combo_box.h"
 #include "version.h"
+#include "window_cursors.h"
 
 Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWindow(parent) {
     const QString dir = form_dir.isEmpty()
@@ -81,6 +82,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     _init_2d_widgets();
     _init_saved_data();
     _frequency_tab = std::make_unique<FrequencyTab>(this, canvas->data);
+    _cursors = std::make_unique<WindowCursors>(*this);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
         *worker = std::make_unique<ProcessThread>();
@@ -186,6 +188,7 @@ void Oscilloscope::update_canvas_task() {
     queue_call(this, [this] {
         if (tab_widget->currentWidget() != tab_scope) return;
         canvas->update_canvas();
+        _cursors->scope_frame_shown();
     });
 }
 

@@ -30,6 +30,7 @@ class LinkStateLabel;
 class ScopeTrigger;
 class SavedDataScope;
 class SavedDataTrajectory;
+class WindowCursors;
 
 // The program's one window: loads its form, builds the scope display and the controls of both
 // tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
@@ -160,6 +161,8 @@ private:
     std::unique_ptr<ProcessThread> _redraw_thread;
     std::unique_ptr<ProcessThread> _redraw_thread_2d;
     std::unique_ptr<ProcessThread> _thread_client;
+    // Declared last: the cursors refer to the plots and widgets above.
+    std::unique_ptr<WindowCursors> _cursors;
     // Last, so that it goes first: its worker ends before the data it reads from.
     std::unique_ptr<FrequencyTab> _frequency_tab;
 };

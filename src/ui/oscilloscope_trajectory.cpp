@@ -25,6 +25,7 @@
 #include "ruler_2d.h"
 #include "scope_canvas.h"
 #include "thread_order.h"
+#include "window_cursors.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ void Oscilloscope::update_canvas_2d_task() {
     if (_scope_tab_current) return;
     Canvas2D& views = *canvas->canvas_2d;
     views.update();
+    if (views.data->active) queue_call(this, [this] { _cursors->capture_shown(); });
 
     std::optional<std::pair<qint64, qint64>> errors;
     {

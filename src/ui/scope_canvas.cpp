@@ -41,6 +41,7 @@ ScopeCanvas::ScopeCanvas(int num_plots, double time_to_show, bool auto_redraw, i
     trigger_line = std::make_unique<VerticalLine>(canvas.get(), TRIGGER_LINE_COLOR,
                                                   LineStyle::Dashed, TRIGGER_LINE_WIDTH);
     trigger_line->set_visible(false);
+    shown_samples.resize(num_plots);
 
     canvas_2d_plot = make_canvas();
     toolbar_2d_plot = std::make_unique<NavigationToolbar>(canvas_2d_plot.get());
@@ -118,6 +119,7 @@ void ScopeCanvas::update_data(int plot_num, const Series& data_y, bool redraw_af
             y.append(data_y[k] * coef);
         }
     }
+    shown_samples[plot_num] = {data_x, data_y};
     plots[plot_num]->set_data(std::move(x), std::move(y));
     if (redraw_after) redraw();
 }

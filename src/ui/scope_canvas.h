@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QVector>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "plot_data.h"
@@ -64,6 +65,8 @@ public:
     std::vector<double> multiply_coef;
     // Dashed mark of a triggered frame's trigger at x = 0; hidden for free-running frames.
     std::unique_ptr<VerticalLine> trigger_line;
+    // Full-resolution times and raw samples each trace was last drawn from (shared, not copied).
+    std::vector<std::pair<QVector<double>, Series>> shown_samples;
 
     std::unique_ptr<PlotCanvas> canvas_2d_plot;
     std::unique_ptr<NavigationToolbar> toolbar_2d_plot;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "../common/bound_channels.h"
 #include "../common/connected_window.h"
 #include "../common/scope_channels.h"
 #include "logger.h"

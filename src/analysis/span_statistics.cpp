@@ -1,0 +1,83 @@
+#include "span_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// Raw sums over [first, last]: the scale is applied once at the end, not per sample.
+struct RawSums {
+    double min;
+    double max;
+    double sum;
+    double sum_squares;
+};
+
+// Four independent sums of values and of squares, so that the additions overlap. Integer samples
+// keep min, max and sum exact in integers; the squares go into doubles.
+template <typename T>
+RawSums raw_sums(const T* values, size_t first, size_t last) {
+    using Sum = std::conditional_t<std::is_integral_v<T>, int64_t, double>;
+    T lo = values[first];
+    T hi = values[first];
+    Sum sums[4] = {0, 0, 0, 0};
+    double squares[4] = {0, 0, 0, 0};
+    size_t k = first;
+    for (; k + 4 <= last + 1; k += 4) {
+        for (size_t j = 0; j < 4; ++j) {
+            const T v = values[k + j];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            sums[j] += v;
+            const double d = static_cast<double>(v);
+            squares[j] += d * d;
+        }
+    }
+    for (; k <= last; ++k) {
+        const T v = values[k];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        sums[0] += v;
+        squares[0] += static_cast<double>(v) * static_cast<double>(v);
+    }
+    return {static_cast<double>(lo), static_cast<double>(hi),
+            static_cast<double>((sums[0] + sums[1]) + (sums[2] + sums[3])),
+            (squares[0] + squares[1]) + (squares[2] + squares[3])};
+}
+
+template <typename T>
+std::optional<SpanStatistics> statistics(const T* values, size_t count, size_t index_a,
+                                         size_t index_b, double scale) {
+    if (!values || index_a >= count || index_b >= count) return std::nullopt;
+    const size_t first = std::min(index_a, index_b);
+    const size_t last = std::max(index_a, index_b);
+    const RawSums raw = raw_sums(values, first, last);
+    const double n = static_cast<double>(last - first + 1);
+
+    SpanStatistics s;
+    s.at_a = values[index_a] * scale;
+    s.at_b = values[index_b] * scale;
+    s.difference = s.at_b - s.at_a;
+    s.min = raw.min * scale;
+    s.max = raw.max * scale;
+    // A negative multiplier turns the extremes over.
+    if (s.min > s.max) std::swap(s.min, s.max);
+    s.range = s.max - s.min;
+    s.mean = raw.sum / n * scale;
+    s.rms = std::sqrt(raw.sum_squares / n) * std::abs(scale);
+    return s;
+}
+
+}  // namespace
+
+std::optional<SpanStatistics> SpanStatistics::of(const int32_t* values, size_t count,
+                                                 size_t index_a, size_t index_b, double scale) {
+    return statistics(values, count, index_a, index_b, scale);
+}
+
+std::optional<SpanStatistics> SpanStatistics::of(const double* values, size_t count, size_t index_a,
+                                                 size_t index_b, double scale) {
+    return statistics(values, count, index_a, index_b, scale);
+}

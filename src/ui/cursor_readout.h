@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "cursor_lines.h"
+#include "readout_frame.h"
+
+class PlotCanvas;
+struct StepFigures;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+// A/B cursors on one plot and their readout: the times, the statistics of every channel that is
+// on between the cursors, and optionally the step figures of one chosen channel. The check box
+// shows the cursors and the readout; the spin boxes and a drag of a line move a cursor, which
+// snaps to the nearest sample. While the box is off nothing is computed. Lives on the GUI thread.
+class CursorReadout : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QStringList COLUMNS = {QStringLiteral("A"),       QStringLiteral("B"),
+                                               QStringLiteral("B−A"),     QStringLiteral("Мин"),
+                                               QStringLiteral("Макс"),    QStringLiteral("Размах"),
+                                               QStringLiteral("Среднее"), QStringLiteral("СКЗ")};
+    static inline const QString NONE = QStringLiteral("—");
+    static constexpr int DIGITS = 6;
+
+    struct Widgets {
+        QCheckBox* check_box = nullptr;
+        QDoubleSpinBox* spin_a = nullptr;
+        QDoubleSpinBox* spin_b = nullptr;
+        QLabel* label_times = nullptr;
+        QTableWidget* table = nullptr;
+        // Shown with the cursors; holds the table (the table alone when missing).
+        QWidget* panel = nullptr;
+        // Step figures: both or neither.
+        QComboBox* step_channel = nullptr;
+        QLabel* step_figures = nullptr;
+    };
+    using Source = std::function<ReadoutFrame()>;
+
+    // channels: the numbers the step choice offers after «—», 1 to channels.
+    CursorReadout(PlotCanvas* canvas, const Widgets& widgets, Source source, int channels = 0);
+    ~CursorReadout() override;
+
+    bool is_on() const;
+    // Take the frame anew and recompute; nothing while off.
+    void refresh();
+    // Show or hide the panel, for a view that is not always on screen.
+    void set_panel_allowed(bool allowed);
+
+    const CursorLines& lines() const { return *_lines; }
+    // The step figures as one line of text; a missing figure shows as NONE.
+    static QString step_text(const StepFigures& figures);
+    // A value with up to six decimals, trailing zeros dropped; very large or small ones in
+    // exponent form.
+    static QString number_text(double value);
+
+private:
+    void _switch(bool on);
+    // A cursor to the sample nearest x: snapped, then the readout shown anew.
+    void _move(CursorLines::Cursor cursor, double x);
+    void _snap(CursorLines::Cursor cursor, double x);
+    void _show();
+    void _show_times();
+    void _fill_table();
+    void _fill_step();
+    QDoubleSpinBox* _spin(CursorLines::Cursor cursor) const;
+
+    Widgets _w;
+    Source _source;
+    std::unique_ptr<CursorLines> _lines;
+    ReadoutFrame _frame;
+    bool _panel_allowed = true;
+};

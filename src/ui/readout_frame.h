@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <vector>
+
+#include "series.h"
+
+// What a cursor readout measures: the channels that are on, in channel order, each with the times
+// and full-resolution samples it is drawn from and the multiplier of its displayed units, and the
+// times of the plot's x axis, which the cursors snap to. Series and times are implicitly shared
+// snapshots: taking them is O(1).
+struct ReadoutFrame {
+    struct Channel {
+        QString name;  // the row's heading
+        QVector<double> times;
+        Series values;
+        double scale = 1;
+        int number = 0;  // 1-based channel number, for the step figures' choice
+    };
+
+    QVector<double> times;
+    std::vector<Channel> channels;
+};

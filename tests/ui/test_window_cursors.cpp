@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "../core/block_builder.h"
+#include "canvas_2d.h"
+#include "cursor_readout.h"
+#include "oscilloscope.h"
+#include "scope_canvas.h"
+#include "scope_table.h"
+#include "tree_combo_box.h"
+
+namespace {
+
+class WindowCursorsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(1400, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <typename T>
+    T* find(const char* name) {
+        T* found = window.findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // Channel ch on and bound to a field, with a multiplier; then one whole frame drawn.
+    void bind(int ch, const char* field, const char* multiplier) {
+        ScopeTable& table = *window.grid_layout;
+        QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
+        ASSERT_TRUE(table.source_choice_ch[ch]->select_item(QString::fromUtf8(field)));
+        emit table.source_choice_ch[ch]->activated(table.source_choice_ch[ch]->currentIndex());
+        set_multiplier(ch, multiplier);
+    }
+    void set_multiplier(int ch, const char* multiplier) {
+        QComboBox* box = window.grid_layout->multiply_ch[ch];
+        box->setCurrentIndex(box->findText(multiplier));
+        emit box->activated(box->currentIndex());
+    }
+    // A check box that spans its form row takes clicks on its box and text only.
+    static void click_box(QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+    }
+    void draw_frame() {
+        for (int b = 0; b < window.canvas->data.num_blocks_to_show; ++b)
+            window.canvas->data.parse_new_block(
+                make_test_block(window.canvas->data.num_fields_raw, b));
+        window.canvas->update_canvas();
+    }
+
+    Oscilloscope window{OSC_FORM_DIR};
+};
+
+TEST_F(WindowCursorsTest, CursorControlsAreInTheFormAndOffAtStart) {
+    for (const char* name : {"check_box_cursors", "check_box_cursors_2d"}) {
+        QCheckBox* box = find<QCheckBox>(name);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), "Курсоры");
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(box->toolTip().isEmpty());
+    }
+    for (const char* name : {"double_spin_box_cursor_a", "double_spin_box_cursor_b",
+                             "double_spin_box_cursor_a_2d", "double_spin_box_cursor_b_2d"}) {
+        QDoubleSpinBox* spin = find<QDoubleSpinBox>(name);
+        ASSERT_TRUE(spin);
+        EXPECT_EQ(spin->decimals(), 6);
+        EXPECT_FALSE(spin->toolTip().isEmpty());
+    }
+    for (const char* name : {"table_cursor_readout", "table_cursor_readout_2d"}) {
+        QTableWidget* table = find<QTableWidget>(name);
+        ASSERT_TRUE(table);
+        EXPECT_FALSE(table->isVisible());
+        EXPECT_FALSE(table->toolTip().isEmpty());
+    }
+    for (const char* name : {"label_cursor_times", "label_cursor_times_2d", "label_step_figures"})
+        EXPECT_TRUE(find<QLabel>(name));
+    QComboBox* step = find<QComboBox>("combo_box_step_channel");
+    ASSERT_TRUE(step);
+    ASSERT_EQ(step->count(), 1 + Oscilloscope::CHANNELS_NUMBER);
+    EXPECT_EQ(step->currentText(), "—");
+    EXPECT_EQ(step->itemText(Oscilloscope::CHANNELS_NUMBER),
+              QString::number(Oscilloscope::CHANNELS_NUMBER));
+    // The box sits in «Отображение».
+    EXPECT_EQ(find<QCheckBox>("check_box_cursors")->parentWidget()->objectName(),
+              "group_box_display");
+}
+
+TEST_F(WindowCursorsTest, ScopeReadoutFollowsTheChannels) {
+    auto* cursors = find<QCheckBox>("check_box_cursors");
+    auto* table = find<QTableWidget>("table_cursor_readout");
+    ASSERT_TRUE(cursors && table);
+    bind(0, "Метка времени", "1");
+    bind(2, "Позиция / Ось 1", "1");
+    draw_frame();
+
+    click_box(cursors);
+    ASSERT_TRUE(cursors->isChecked());
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->verticalHeaderItem(0)->text(), "1");
+    EXPECT_EQ(table->verticalHeaderItem(1)->text(), "3");
+    // The time stamp counts records: B-A is the samples between the cursors, x 10 after a
+    // change of its multiplier.
+    const double samples = table->item(0, 2)->text().toDouble();
+    EXPECT_GT(samples, 0);
+    set_multiplier(0, "10");
+    EXPECT_EQ(table->item(0, 2)->text().toDouble(), 10 * samples);
+
+    // Channel 1 off: its row goes.
+    QTest::mouseClick(window.grid_layout->check_box_ch[0], Qt::LeftButton);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->verticalHeaderItem(0)->text(), "3");
+    // Two rows of the channel table left: channel 3 goes too.
+    QComboBox* number = window.combo_box_num_ch;
+    number->setCurrentIndex(number->findText("2"));
+    emit number->activated(number->currentIndex());
+    EXPECT_EQ(table->rowCount(), 0);
+
+    click_box(cursors);
+    EXPECT_FALSE(table->isVisible());
+}
+
+TEST_F(WindowCursorsTest, TrajectoryReadoutLivesOnTheTimeView) {
+    window.tab_widget->setCurrentIndex(1);
+    auto* cursors = find<QCheckBox>("check_box_cursors_2d");
+    auto* table = find<QTableWidget>("table_cursor_readout_2d");
+    ASSERT_TRUE(cursors && table);
+    click_box(cursors);
+    // On the X-Y view the readout stays hidden.
+    EXPECT_FALSE(table->isVisible());
+    QTest::mouseClick(window.radio_button_time_2d, Qt::LeftButton);
+    ASSERT_TRUE(table->isVisible());
+
+    const TimeViewBox& box = *window.canvas->canvas_2d->time_view_box;
+    ASSERT_EQ(table->rowCount(), Canvas2D::NUMBER_OF_TIME_PLOTS);
+    for (int r = 0; r < Canvas2D::NUMBER_OF_TIME_PLOTS; ++r)
+        EXPECT_EQ(table->verticalHeaderItem(r)->text(), box.check_box_ch[r]->text());
+    // Nothing captured: no number to show.
+    EXPECT_EQ(table->item(0, 0)->text(), CursorReadout::NONE);
+    QTest::mouseClick(box.check_box_ch[0], Qt::LeftButton);
+    EXPECT_EQ(table->rowCount(), Canvas2D::NUMBER_OF_TIME_PLOTS - 1);
+    EXPECT_EQ(table->verticalHeaderItem(0)->text(), box.check_box_ch[1]->text());
+
+    QTest::mouseClick(window.radio_button_traj_2d, Qt::LeftButton);
+    EXPECT_FALSE(table->isVisible());
+}
+
+}  // namespace
