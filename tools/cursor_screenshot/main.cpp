@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "../common/bound_channels.h"
+#include "../common/scope_channels.h"
 #include "../common/connected_window.h"
 #include "logger.h"
 #include "oscilloscope.h"
@@ -21,7 +21,7 @@
 namespace {
 
 // Position and velocity of one axis.
-const std::vector<BoundChannel> CHANNELS = {
+const std::vector<ScopeChannel> CHANNELS = {
     {"Позиция / Ось 5", "0.001"},
     {"Скорость / Ось 5", "0.0001"},
 };
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     window->combo_box_time_to_show->setCurrentIndex(
         window->combo_box_time_to_show->findText(DISPLAY_TIME));
     window->change_time();
-    if (!bind_channels(*window, CHANNELS)) return 1;
+    if (!bind_scope_channels(*window, CHANNELS)) return 1;
 
     // A frame where the position runs from its lowest to its highest point, trough first.
     const auto rising_frame = [&] {

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <cstdio>
 
-#include "../common/bound_channels.h"
 #include "../common/connected_window.h"
 #include "../common/scope_channels.h"
 #include "logger.h"
