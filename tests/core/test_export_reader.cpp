@@ -104,7 +104,7 @@ TEST_F(ExportReaderTest, BrokenFoldersGiveAReasonAndAreLeftAsTheyAre) {
     struct Case {
         const char* what;
         std::function<void(const QDir&)> make;
-        const char* reason;
+        QString reason;
     };
     auto write_all = [](const QDir& d, const QStringList& names, int samples) {
         for (const QString& n : names) write_file(d.filePath(n), samples_bytes(samples));
@@ -116,10 +116,7 @@ TEST_F(ExportReaderTest, BrokenFoldersGiveAReasonAndAreLeftAsTheyAre) {
          [&](const QDir& d) {
              write_all(d, scope.mid(0, 100) + scope.mid(101, 50) + scope.mid(152), L);
          },
-         QString("203 of 205 files missing: %1, %2")
-             .arg(scope[100], scope[151])
-             .toUtf8()
-             .constData()},
+         QString("2 of 205 files missing: %1, %2").arg(scope[100], scope[151])},
         {"axis with three of its four files",
          [&](const QDir& d) { write_all(d, axis_1.mid(0, 3), L); },
          "1 of 4 files missing: Скорость_REF_Ось_1.dat"},
@@ -164,7 +161,7 @@ TEST_F(ExportReaderTest, BrokenFoldersGiveAReasonAndAreLeftAsTheyAre) {
             ExportReader::read(path);
             ADD_FAILURE() << c.what << ": opened";
         } catch (const OpenError& error) {
-            EXPECT_TRUE(QString(error.what()).contains(QString::fromUtf8(c.reason)))
+            EXPECT_TRUE(QString(error.what()).contains(c.reason))
                 << c.what << ": " << error.what();
             ASSERT_EQ(capture.error_lines().size(), 1) << c.what;
             EXPECT_EQ(capture.error_lines().front(), QString(error.what())) << c.what;

@@ -90,7 +90,7 @@ TEST(CommandLine, MalformedCommandLinesEndWithTheirReason) {
         {{"--conect", "10.0.0.1:80"}, "Unknown option 'conect'."},
         {{"--help-all"}, "Unknown option 'help-all'."},
         {{"/tmp/a", "/tmp/b"}, "Unexpected argument \"/tmp/b\": one folder opens at a time."},
-        {{"--open", "/tmp/a", "/tmp/b"}, "Unexpected argument \"/tmp/b\"."},
+        {{"--open", "/tmp/a", "/tmp/b"}, "Unexpected argument \"/tmp/b\": one folder opens"},
     };
     for (const Case& c : cases) {
         const CommandLineResult result = parse(c.options);
