@@ -120,6 +120,7 @@ PlotTrace* PlotCanvas::trace(QVector<double> x, QVector<double> y, const TraceSt
     trace->_plottable =
         new TracePlottable(_plot->xAxis, _plot->yAxis, trace.get(), points_to_pixels(1));
     if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
+    trace->_plottable->set_accumulate_paths(_path_accumulation);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));
     _traces.push_back(std::move(trace));
@@ -270,6 +271,12 @@ QPointF PlotCanvas::data_to_pixel(const QPointF& data) const {
 QPointF PlotCanvas::pixel_to_data(const QPointF& pixel) const {
     _sync_layout();
     return QPointF(_plot->xAxis->pixelToCoord(pixel.x()), _plot->yAxis->pixelToCoord(pixel.y()));
+}
+
+void PlotCanvas::set_path_accumulation(bool on) {
+    _path_accumulation = on;
+    for (const auto& trace : _traces) trace->_plottable->set_accumulate_paths(on);
+    _mark_changed(false);
 }
 
 bool PlotCanvas::save_image(const QString& path) {

@@ -90,6 +90,10 @@ public:
     bool is_held() const { return _held; }
     void set_held(bool held) { _held = held; }
 
+    // Long solid X-Y paths are accumulated into an image, on by default; off, Qt strokes them
+    // segment by segment (kept to compare pictures and speed with).
+    void set_path_accumulation(bool on);
+
     // Write the figure to a file; the format follows the suffix (png, pdf, jpg, bmp).
     bool save_image(const QString& path);
     // Render the figure into a pixmap of the widget's size.
@@ -133,6 +137,7 @@ private:
     std::vector<std::unique_ptr<PlotTextBox>> _text_boxes;
     int _color_cycle = 0;
     bool _held = false;
+    bool _path_accumulation = true;
     mutable bool _data_changed = true;
     bool _overlay_changed = false;
     bool _overlay_repaint_queued = false;
