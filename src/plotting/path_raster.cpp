@@ -33,16 +33,29 @@ bool clip(double& x0, double& y0, double& x1, double& y1, double left, double to
     y1 = ay + leave * dy;
     return true;
 }
-// Share of a pixel (a unit square about its centre) on the inner side of a straight edge at
-// signed distance s from the centre, for an edge whose normal is (a, b) with a >= b >= 0.
-float edge_area(float s, float a, float b) {
-    const float half = (a + b) / 2, inner = (a - b) / 2;
-    if (s >= half) return 1;
-    if (s <= -half) return 0;
-    if (s > inner) return 1 - (half - s) * (half - s) / (2 * a * b);
-    if (s < -inner) return (half + s) * (half + s) / (2 * a * b);
-    return 0.5f + s / a;
-}
+// A straight edge whose normal is (a, b), a >= b >= 0: the distances from a pixel's centre at
+// which it starts (half) and stops (inner) cutting a corner of the pixel.
+struct Edge {
+    float half, inner, inverse_a, inverse_2ab;
+
+    Edge(float a, float b)
+        : half((a + b) / 2),
+          inner((a - b) / 2),
+          inverse_a(1 / a),
+          inverse_2ab(b > 1e-6f ? 1 / (2 * a * b) : 0) {}
+
+    // Share of a pixel (a unit square about its centre) on the inner side of the edge at
+    // signed distance s from the centre. Written without branches, to run on vector lanes.
+    float area(float s) const {
+        const float upper = half - s, lower = half + s;
+        float share = 0.5f + s * inverse_a;
+        share = s > inner ? 1 - upper * upper * inverse_2ab : share;
+        share = s < -inner ? lower * lower * inverse_2ab : share;
+        share = s >= half ? 1.0f : share;
+        share = s <= -half ? 0.0f : share;
+        return share;
+    }
+};
 }  // namespace
 
 void PathRaster::begin(const QRect& area, const QColor& color, double pen_width) {
@@ -130,24 +143,24 @@ void PathRaster::_add_row(int row, float x0, float y0, float ux, float uy, float
     uint16_t* sum = &_sum[size_t(row) * _stride];
     uint16_t* largest = &_largest[size_t(row) * _stride];
     const float py = row + 0.5f - y0;
-    const float a = std::max(std::abs(ux), std::abs(uy)), b = std::min(std::abs(ux), std::abs(uy));
+    const Edge edge(std::max(std::abs(ux), std::abs(uy)), std::min(std::abs(ux), std::abs(uy)));
+    const float half_width = _half_width, reach = _reach, weight = passes * FULL;
     for (int col = left; col <= right; ++col) {
         // The pixel's centre along the segment and across it.
         const float px = col + 0.5f - x0;
         const float along = px * ux + py * uy;
         const float across = std::abs(px * uy - py * ux);
-        // The share of the pixel between the body's two long edges.
-        const float beside =
-            edge_area(_half_width - across, a, b) - edge_area(-_half_width - across, a, b);
-        // The body: the part of the pixel's width along the segment that lies on it.
+        // The body: the share of the pixel between its two long edges, times the part of the
+        // pixel's width along the segment that lies on it.
+        const float beside = edge.area(half_width - across) - edge.area(-half_width - across);
         const float on =
             std::max(0.0f, std::min(along + 0.5f, length) - std::max(along - 0.5f, 0.0f));
-        const int body = int(std::min(1.0f, on) * beside * passes * FULL + 0.5f);
+        const int body = int(std::min(1.0f, on) * beside * weight + 0.5f);
         sum[col] = uint16_t(std::min(65535, sum[col] + body));
         // With round ends: the distance to the nearest point of the segment.
         const float beyond = std::max(0.0f, std::max(-along, along - length));
         const float round =
-            std::min(1.0f, std::max(0.0f, _reach - std::sqrt(beyond * beyond + across * across)));
+            std::min(1.0f, std::max(0.0f, reach - std::sqrt(beyond * beyond + across * across)));
         largest[col] = std::max(largest[col], uint16_t(round * FULL + 0.5f));
     }
     _row_left[size_t(row)] = std::min(_row_left[size_t(row)], left);
