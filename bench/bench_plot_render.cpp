@@ -52,14 +52,16 @@ void capture_path(int k, QVector<double>& x, QVector<double>& y) {
 // the user gets: the plot draws into its own paint buffers, reused from pass to pass (as
 // matplotlib's canvas reuses its renderer), and the window's backing store takes them on. A
 // pixmap pass draws into a new image each time, as saving a picture does. A stroked pass is a
-// widget pass with long X-Y paths stroked by Qt segment by segment instead of accumulated.
-enum class Target { Widget, Pixmap, Stroked };
+// widget pass with long X-Y paths reduced on every repaint and stroked by Qt, as they were
+// drawn before; an accumulated pass one with them accumulated into an image.
+enum class Target { Widget, Pixmap, Stroked, Accumulated };
 
 void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector<double>&),
             Target target) {
     PlotCanvas canvas(20, 10, 100);
     canvas.resize(2000, 1000);
-    canvas.set_path_accumulation(target != Target::Stroked);
+    if (target == Target::Stroked) canvas.set_path_rendering(PathRendering::Stroked);
+    if (target == Target::Accumulated) canvas.set_path_rendering(PathRendering::Accumulated);
     canvas.set_grid(Qt::gray, LineStyle::Dashed, 0.5);
     for (int k = 0; k < TRACES; ++k) {
         QVector<double> x, y;
@@ -98,6 +100,10 @@ BENCHMARK_CAPTURE(render, 8x2200000_xy, capture_path, Target::Widget)
     ->Iterations(1)
     ->Repetitions(5);
 BENCHMARK_CAPTURE(render, 8x2200000_xy_stroked, capture_path, Target::Stroked)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(render, 8x2200000_xy_accumulated, capture_path, Target::Accumulated)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);

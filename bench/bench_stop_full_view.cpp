@@ -2,8 +2,7 @@
 // 2.224 million samples per series. Measures the time from the Stop press to the rendered time
 // plot, and the process's peak resident memory. Then, with every point of that capture on the
 // trajectory plot (point step 1): the time of one step of a pan drag there (a mouse move and the
-// repaint it asks for), against a full repaint of the same plot with its paths accumulated and
-// with them stroked by Qt segment by segment.
+// repaint it asks for), against a full repaint of the same plot in each PathRendering.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -150,20 +149,24 @@ void BM_PanDragXY(benchmark::State& state) {
 }
 BENCHMARK(BM_PanDragXY)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
-void BM_FullRepaintXY(benchmark::State& state, bool accumulate) {
+void BM_FullRepaintXY(benchmark::State& state, PathRendering rendering) {
     PlotCanvas& plot = *stopped_trajectory_plot().canvas;
-    plot.set_path_accumulation(accumulate);
+    plot.set_path_rendering(rendering);
     for (auto _ : state) {
         plot.repaint_now();
         QApplication::processEvents();
     }
-    plot.set_path_accumulation(true);
+    plot.set_path_rendering(PathRendering::Reused);
 }
-BENCHMARK_CAPTURE(BM_FullRepaintXY, accumulated, true)
+BENCHMARK_CAPTURE(BM_FullRepaintXY, reused, PathRendering::Reused)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_FullRepaintXY, stroked, false)
+BENCHMARK_CAPTURE(BM_FullRepaintXY, accumulated, PathRendering::Accumulated)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_FullRepaintXY, stroked, PathRendering::Stroked)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5);

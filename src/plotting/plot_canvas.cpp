@@ -120,7 +120,7 @@ PlotTrace* PlotCanvas::trace(QVector<double> x, QVector<double> y, const TraceSt
     trace->_plottable =
         new TracePlottable(_plot->xAxis, _plot->yAxis, trace.get(), points_to_pixels(1));
     if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
-    trace->_plottable->set_accumulate_paths(_path_accumulation);
+    trace->_plottable->set_path_rendering(_path_rendering);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));
     _traces.push_back(std::move(trace));
@@ -273,9 +273,9 @@ QPointF PlotCanvas::pixel_to_data(const QPointF& pixel) const {
     return QPointF(_plot->xAxis->pixelToCoord(pixel.x()), _plot->yAxis->pixelToCoord(pixel.y()));
 }
 
-void PlotCanvas::set_path_accumulation(bool on) {
-    _path_accumulation = on;
-    for (const auto& trace : _traces) trace->_plottable->set_accumulate_paths(on);
+void PlotCanvas::set_path_rendering(PathRendering rendering) {
+    _path_rendering = rendering;
+    for (const auto& trace : _traces) trace->_plottable->set_path_rendering(rendering);
     _mark_changed(false);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "path_rendering.h"
 #include "plot_mouse_event.h"
 #include "plot_text_box.h"
 #include "plot_trace.h"
@@ -90,9 +91,9 @@ public:
     bool is_held() const { return _held; }
     void set_held(bool held) { _held = held; }
 
-    // Long solid X-Y paths are accumulated into an image, on by default; off, Qt strokes them
-    // segment by segment (kept to compare pictures and speed with).
-    void set_path_accumulation(bool on);
+    // How long X-Y paths are drawn (reused by default); the others are kept to compare
+    // pictures and speed with.
+    void set_path_rendering(PathRendering rendering);
 
     // Write the figure to a file; the format follows the suffix (png, pdf, jpg, bmp).
     bool save_image(const QString& path);
@@ -137,7 +138,7 @@ private:
     std::vector<std::unique_ptr<PlotTextBox>> _text_boxes;
     int _color_cycle = 0;
     bool _held = false;
-    bool _path_accumulation = true;
+    PathRendering _path_rendering = PathRendering::Reused;
     mutable bool _data_changed = true;
     bool _overlay_changed = false;
     bool _overlay_repaint_queued = false;

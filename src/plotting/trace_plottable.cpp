@@ -97,8 +97,17 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
     } else {
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
         const bool dense = size > POINTS_PER_COLUMN_TO_REDUCE * columns;
-        if (dense && _can_accumulate(painter, pen)) {
-            _accumulate(painter, ax, bx, ay, by);
+        if (dense && _path_rendering != PathRendering::Stroked) {
+            const bool accumulate =
+                _path_rendering == PathRendering::Accumulated && _can_accumulate(painter, pen);
+            _reduce(ax, ay, accumulate ? ACCUMULATED_PATH_TOLERANCE : PATH_TOLERANCE);
+            if (accumulate) {
+                _accumulate(painter, bx, by);
+                return;
+            }
+            painter->translate(bx, by);
+            _stroke(painter, _reduced.lines);
+            painter->translate(-bx, -by);
             return;
         }
         const double step = dense ? PATH_TOLERANCE : 0;
@@ -107,12 +116,13 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
     _stroke(painter, lines);
 }
 
-void TracePlottable::_accumulate(QCPPainter* painter, double ax, double bx, double ay, double by) {
-    if (!_reduced.valid || _reduced.ax != ax || _reduced.ay != ay) {
+void TracePlottable::_reduce(double ax, double ay, double tolerance) {
+    if (!_reduced.valid || _reduced.ax != ax || _reduced.ay != ay ||
+        _reduced.tolerance != tolerance) {
         _reduced.lines.clear();
         _reduced.passes.clear();
         PolylineBuilder::path(_trace->x_data().constData(), _trace->y_data().constData(), 0,
-                              _trace->size(), ax, 0, ay, 0, ACCUMULATED_PATH_TOLERANCE,
+                              _trace->size(), ax, 0, ay, 0, tolerance,
                               [this](const QVector<QPointF>& line, const QVector<float>& passes) {
                                   // Kept at its own size, not at the builder's reserve.
                                   _reduced.lines.push_back(line);
@@ -123,7 +133,11 @@ void TracePlottable::_accumulate(QCPPainter* painter, double ax, double bx, doub
         _reduced.valid = true;
         _reduced.ax = ax;
         _reduced.ay = ay;
+        _reduced.tolerance = tolerance;
     }
+}
+
+void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
     // One raster for every path drawn on this thread: each is drawn before the next. It is laid
     // out in device pixels (the plot shifts its painter by half a pixel).
     thread_local PathRaster raster;
@@ -152,8 +166,8 @@ void TracePlottable::drop_reduced_path() {
 bool TracePlottable::_can_accumulate(const QCPPainter* painter, const QPen& pen) const {
     // Pixels of an image only where the painter paints pixels one to one: a vector export
     // (PDF), a scaled rendering or a high-density screen keeps Qt's stroke.
-    return _accumulate_paths && _trace->line_style() == LineStyle::Solid && pen.widthF() > 0 &&
-           painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster &&
+    return _trace->line_style() == LineStyle::Solid && pen.widthF() > 0 && painter->paintEngine() &&
+           painter->paintEngine()->type() == QPaintEngine::Raster &&
            painter->device()->devicePixelRatioF() == 1 &&
            painter->testRenderHint(QPainter::Antialiasing) &&
            painter->combinedTransform().type() <= QTransform::TxTranslate;

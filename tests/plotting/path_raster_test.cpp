@@ -158,8 +158,8 @@ TEST(PathRaster, NothingOutsideTheAreaAndAFreshPictureOnEachBegin) {
 }
 
 TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
-    // The plot's own long X-Y path, zoomed so that much of it lies beyond the axes, drawn
-    // accumulated and stroked by Qt: the same picture, and nothing outside the axes.
+    // The plot's own long X-Y path, zoomed so that much of it lies beyond the axes, drawn in
+    // each way: the same picture, and nothing outside the axes.
     auto canvas = shown_canvas();
     ASSERT_TRUE(canvas);
     QVector<double> x, y;
@@ -172,9 +172,14 @@ TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
     style.color = QColor(0, 0, 255);
     canvas->trace(x, y, style);
     canvas->set_view(PlotView{-0.6, 0.9, -0.7, 0.8});
+    canvas->set_path_rendering(PathRendering::Accumulated);
     const QImage accumulated = canvas->render_pixmap().toImage();
-    canvas->set_path_accumulation(false);
+    canvas->set_path_rendering(PathRendering::Reused);
+    const QImage reused = canvas->render_pixmap().toImage();
+    canvas->set_path_rendering(PathRendering::Stroked);
     const QImage stroked = canvas->render_pixmap().toImage();
+    // Reduced once and moved by the axes' offsets, or reduced where it is drawn: one picture.
+    EXPECT_LT(differing_share(reused, stroked), 0.001);
     ASSERT_GT(drawn_pixels(stroked), 10000);
     EXPECT_NE(accumulated, stroked) << "the path was not accumulated";
     EXPECT_LT(differing_share(accumulated, stroked), 0.02);
