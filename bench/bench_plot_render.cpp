@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <cmath>
 
-#include "plot_canvas.h"
 #include "gui_benchmark_main.h"
+#include "plot_canvas.h"
 
 namespace {
 constexpr int TRACES = 8;
@@ -51,13 +51,17 @@ void capture_path(int k, QVector<double>& x, QVector<double>& y) {
 // Draws the data on a 2000 x 1000 widget shown on the offscreen screen. A widget pass is what
 // the user gets: the plot draws into its own paint buffers, reused from pass to pass (as
 // matplotlib's canvas reuses its renderer), and the window's backing store takes them on. A
-// pixmap pass draws into a new image each time, as saving a picture does.
-enum class Target { Widget, Pixmap };
+// pixmap pass draws into a new image each time, as saving a picture does. A stroked pass is a
+// widget pass with long X-Y paths reduced on every repaint and stroked by Qt, as they were
+// drawn before; an accumulated pass one with them accumulated into an image.
+enum class Target { Widget, Pixmap, Stroked, Accumulated };
 
 void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector<double>&),
             Target target) {
     PlotCanvas canvas(20, 10, 100);
     canvas.resize(2000, 1000);
+    if (target == Target::Stroked) canvas.set_path_rendering(PathRendering::Stroked);
+    if (target == Target::Accumulated) canvas.set_path_rendering(PathRendering::Accumulated);
     canvas.set_grid(Qt::gray, LineStyle::Dashed, 0.5);
     for (int k = 0; k < TRACES; ++k) {
         QVector<double> x, y;
@@ -65,13 +69,13 @@ void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector
         canvas.trace(std::move(x), std::move(y));
     }
     canvas.rescale();
-    if (target == Target::Widget) {
+    if (target != Target::Pixmap) {
         canvas.show();
         canvas.repaint_now();
         QCoreApplication::processEvents();
     }
     for (auto _ : state) {
-        if (target == Target::Widget) {
+        if (target != Target::Pixmap) {
             canvas.repaint_now();
             QCoreApplication::processEvents();
         } else {
@@ -95,6 +99,14 @@ BENCHMARK_CAPTURE(render, 8x2200000_xy, capture_path, Target::Widget)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5);
+BENCHMARK_CAPTURE(render, 8x2200000_xy_stroked, capture_path, Target::Stroked)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(render, 8x2200000_xy_accumulated, capture_path, Target::Accumulated)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK_CAPTURE(render, 8x2200000_xy_pixmap, capture_path, Target::Pixmap)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -1,12 +1,16 @@
 // Full view of the time plot at Stop after the largest capture the window allows: 1112 blocks,
 // 2.224 million samples per series. Measures the time from the Stop press to the rendered time
 // plot, and the process's peak resident memory. In the same run, opening a 2-D export of that
-// capture: from the call to the rendered views, the files read from the page cache.
+// capture: from the call to the rendered views, the files read from the page cache. Then, with
+// every point of that capture on the trajectory plot (point step 1): the time of one step of a pan
+// drag there (a mouse move and the repaint it asks for), against a full repaint of the same plot
+// in each PathRendering.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -17,6 +21,7 @@
 
 #include "canvas_2d.h"
 #include "gui_benchmark_main.h"
+#include "navigation_toolbar.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_data.h"
@@ -142,6 +147,77 @@ void BM_Open2DExport(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_Open2DExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+// The trajectory plot after Stop, every point of the capture on it.
+Canvas2D& stopped_trajectory_plot() {
+    if (!window_holder) window_holder = std::make_unique<Window>();
+    Oscilloscope& window = window_holder->window;
+    Canvas2D& views = *window.canvas->canvas_2d;
+    if (views.plot_pos->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH) {
+        window._start_2d();
+        window.button_stop_2d->click();
+        views.change_point_frequency(1);
+        window.radio_button_traj_2d->click();
+        QApplication::processEvents();
+    }
+    return views;
+}
+
+void send_mouse(QWidget* widget, QEvent::Type type, const QPoint& pos) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void BM_PanDragXY(benchmark::State& state) {
+    Canvas2D& views = stopped_trajectory_plot();
+    if (views.plot_pos->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH) {
+        state.SkipWithError("the trajectory plot does not hold the whole capture");
+        return;
+    }
+    PlotCanvas& plot = *views.canvas;
+    views.toolbar->pan();
+    const QPoint centre = plot.axes_rect().center().toPoint();
+    send_mouse(&plot, QEvent::MouseButtonPress, centre);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth around the press, a few pixels a step, as a hand drags.
+        ++step;
+        const QPoint pos = centre + QPoint(3 * (step % 20 - 10), 2 * (step % 14 - 7));
+        const int renders = plot.render_count();
+        send_mouse(&plot, QEvent::MouseMove, pos);
+        QApplication::processEvents();
+        if (plot.render_count() == renders) state.SkipWithError("the drag did not repaint");
+    }
+    send_mouse(&plot, QEvent::MouseButtonRelease, centre);
+    views.toolbar->pan();
+    views.toolbar->home();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_PanDragXY)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+
+void BM_FullRepaintXY(benchmark::State& state, PathRendering rendering) {
+    PlotCanvas& plot = *stopped_trajectory_plot().canvas;
+    plot.set_path_rendering(rendering);
+    for (auto _ : state) {
+        plot.repaint_now();
+        QApplication::processEvents();
+    }
+    plot.set_path_rendering(PathRendering::Reused);
+}
+BENCHMARK_CAPTURE(BM_FullRepaintXY, reused, PathRendering::Reused)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_FullRepaintXY, accumulated, PathRendering::Accumulated)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_FullRepaintXY, stroked, PathRendering::Stroked)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 }  // namespace
 

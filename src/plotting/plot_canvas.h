@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "path_rendering.h"
 #include "plot_mouse_event.h"
 #include "plot_text_box.h"
 #include "plot_trace.h"
@@ -115,6 +116,10 @@ public:
     bool is_held() const { return _held; }
     void set_held(bool held) { _held = held; }
 
+    // How long X-Y paths are drawn (reused by default); the others are kept to compare
+    // pictures and speed with.
+    void set_path_rendering(PathRendering rendering);
+
     // Write the figure to a file; the format follows the suffix (png, pdf, jpg, bmp).
     bool save_image(const QString& path);
     // Render the figure into a pixmap of the widget's size.
@@ -172,6 +177,7 @@ private:
     bool _right_axis_room = false;
     int _color_cycle = 0;
     bool _held = false;
+    PathRendering _path_rendering = PathRendering::Reused;
     mutable bool _data_changed = true;
     bool _overlay_changed = false;
     bool _overlay_repaint_queued = false;

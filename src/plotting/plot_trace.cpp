@@ -33,6 +33,7 @@ void PlotTrace::set_data(QVector<double> x, QVector<double> y) {
     _x = std::move(x);
     _y = std::move(y);
     _limits_valid = false;
+    _plottable->drop_reduced_path();
     _changed();
 }
 

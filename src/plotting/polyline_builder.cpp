@@ -6,6 +6,9 @@
 #include <limits>
 
 namespace {
+// A run of points drawn as one segment counts as at most this many passes over it.
+constexpr double MAX_PASSES = 64;
+
 bool missing(double x, double y) {
     return !std::isfinite(x) || !std::isfinite(y);
 }
@@ -189,21 +192,40 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
 void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int end, double ax,
                                double bx, double ay, double by, double tolerance,
                                const Sink& sink) {
+    path(x, y, begin, end, ax, bx, ay, by, tolerance,
+         [&sink](const QVector<QPointF>& line, const QVector<float>&) { sink(line); });
+}
+
+void PolylineBuilder::path(const double* x, const double* y, int begin, int end, double ax,
+                           double bx, double ay, double by, double tolerance,
+                           const PassSink& sink) {
     const int capacity = std::min(end - begin, 1 << 16);
     QVector<QPointF> line;
+    QVector<float> passes;
     line.reserve(capacity);
+    passes.reserve(capacity);
     // The run since the last kept point: the points in between lie within the tolerance of
     // the straight line from the kept point along the run's direction, moving forward.
     QPointF kept, previous, direction;
     bool has_direction = false;
     bool has_previous = false;
     double reach = 0;
+    // Length of the path from the kept point to the latest point, and its last step.
+    double travelled = 0;
+    QPointF latest;
 
+    const auto end_segment = [&](const QPointF& p) {
+        const QPointF v = p - kept;
+        const double straight = std::sqrt(v.x() * v.x() + v.y() * v.y());
+        passes.append(straight > 0 ? float(std::min(MAX_PASSES, travelled / straight)) : 1.0f);
+    };
     const auto keep = [&](const QPointF& p) {
+        if (!line.isEmpty()) end_segment(p);
         line.append(p);
         kept = p;
         has_direction = false;
         has_previous = false;
+        travelled = 0;
     };
     // p continues the run; the run takes its direction once it leaves the tolerance.
     const auto follow = [&](const QPointF& p) {
@@ -218,9 +240,15 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
         has_previous = true;
     };
     const auto flush_line = [&]() {
-        if (has_previous) line.append(previous);
+        if (has_previous) {
+            end_segment(previous);
+            line.append(previous);
+        }
         has_previous = false;
-        hand_over(line, capacity, sink);
+        if (line.size() >= 2) sink(line, passes);
+        line = QVector<QPointF>();
+        line.reserve(capacity);
+        passes.clear();
     };
 
     for (int i = begin; i < end; ++i) {
@@ -229,7 +257,16 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
             continue;
         }
         const QPointF p(ax * x[i] + bx, ay * y[i] + by);
-        if (line.isEmpty() || tolerance <= 0) {
+        if (line.isEmpty()) {
+            keep(p);
+            latest = p;
+            continue;
+        }
+        const QPointF s = p - latest;
+        const double step = std::sqrt(s.x() * s.x() + s.y() * s.y());
+        latest = p;
+        travelled += step;
+        if (tolerance <= 0) {
             keep(p);
             continue;
         }
@@ -246,7 +283,9 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
             continue;
         }
         // The run ends at the previous point; a new one starts there.
+        travelled -= step;
         keep(previous);
+        travelled = step;
         follow(p);
     }
     flush_line();

@@ -9,6 +9,9 @@
 class PolylineBuilder {
 public:
     using Sink = std::function<void(const QVector<QPointF>&)>;
+    // A line and, for each of its segments, how many passes over it the points it stands for
+    // make: the length of their path over the segment's.
+    using PassSink = std::function<void(const QVector<QPointF>&, const QVector<float>&)>;
 
     // Points of a series whose x values are all present and in non-decreasing order: a pixel
     // column holding several points is drawn as a bar between its lowest and highest at the
@@ -19,4 +22,7 @@ public:
     // line is drawn as that line. A tolerance of 0 keeps every point.
     static void unsorted(const double* x, const double* y, int begin, int end, double ax, double bx,
                          double ay, double by, double tolerance, const Sink& sink);
+    // The same reduction, with the passes of each segment.
+    static void path(const double* x, const double* y, int begin, int end, double ax, double bx,
+                     double ay, double by, double tolerance, const PassSink& sink);
 };

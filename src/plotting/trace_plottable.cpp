@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "path_raster.h"
 #include "plot_trace.h"
 #include "polyline_builder.h"
 #include "stroke_outline.h"
@@ -12,6 +13,9 @@ namespace {
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
 // Points of an X-Y path within this many pixels of a straight run are drawn as that run.
 constexpr double PATH_TOLERANCE = 0.1;
+// The same for a path accumulated into an image, whose segments cost less: the picture then
+// keeps closer to every point's.
+constexpr double ACCUMULATED_PATH_TOLERANCE = 0.05;
 }  // namespace
 
 TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
@@ -101,10 +105,81 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
             PolylineBuilder::unsorted(x, y, begin, end, ax, bx, ay, by, 0, collect);
     } else {
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
-        const double step = size > POINTS_PER_COLUMN_TO_REDUCE * columns ? PATH_TOLERANCE : 0;
+        const bool dense = size > POINTS_PER_COLUMN_TO_REDUCE * columns;
+        if (dense && _path_rendering != PathRendering::Stroked) {
+            const bool accumulate =
+                _path_rendering == PathRendering::Accumulated && _can_accumulate(painter, pen);
+            _reduce(ax, ay, accumulate ? ACCUMULATED_PATH_TOLERANCE : PATH_TOLERANCE);
+            if (accumulate) {
+                _accumulate(painter, bx, by);
+                return;
+            }
+            painter->translate(bx, by);
+            _stroke(painter, _reduced.lines);
+            painter->translate(-bx, -by);
+            return;
+        }
+        const double step = dense ? PATH_TOLERANCE : 0;
         PolylineBuilder::unsorted(x, y, 0, size, ax, bx, ay, by, step, collect);
     }
     _stroke(painter, lines);
+}
+
+void TracePlottable::_reduce(double ax, double ay, double tolerance) {
+    if (!_reduced.valid || _reduced.ax != ax || _reduced.ay != ay ||
+        _reduced.tolerance != tolerance) {
+        _reduced.lines.clear();
+        _reduced.passes.clear();
+        PolylineBuilder::path(_trace->x_data().constData(), _trace->y_data().constData(), 0,
+                              _trace->size(), ax, 0, ay, 0, tolerance,
+                              [this](const QVector<QPointF>& line, const QVector<float>& passes) {
+                                  // Kept at its own size, not at the builder's reserve.
+                                  _reduced.lines.push_back(line);
+                                  _reduced.lines.back().squeeze();
+                                  _reduced.passes.push_back(passes);
+                                  _reduced.passes.back().squeeze();
+                              });
+        _reduced.valid = true;
+        _reduced.ax = ax;
+        _reduced.ay = ay;
+        _reduced.tolerance = tolerance;
+    }
+}
+
+void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
+    // One raster for every path drawn on this thread: each is drawn before the next. It is laid
+    // out in device pixels (the plot shifts its painter by half a pixel).
+    thread_local PathRaster raster;
+    const QTransform transform = painter->combinedTransform();
+    const QPointF shift(transform.dx(), transform.dy());
+    QRect area(QPoint(0, 0), QSize(painter->device()->width(), painter->device()->height()));
+    if (painter->hasClipping())
+        area &= painter->clipBoundingRect().translated(shift).toAlignedRect();
+    raster.begin(area, painter->pen().color(), painter->pen().widthF());
+    const QPointF offset = QPointF(bx, by) + shift;
+    for (size_t i = 0; i < _reduced.lines.size(); ++i)
+        raster.add_polyline(_reduced.lines[i], offset, _reduced.passes[i]);
+    if (raster.painted().isEmpty()) return;
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(raster.painted().topLeft(), raster.image());
+    painter->restore();
+}
+
+void TracePlottable::drop_reduced_path() {
+    _reduced.valid = false;
+    _reduced.lines.clear();
+    _reduced.passes.clear();
+}
+
+bool TracePlottable::_can_accumulate(const QCPPainter* painter, const QPen& pen) const {
+    // Pixels of an image only where the painter paints pixels one to one: a vector export
+    // (PDF), a scaled rendering or a high-density screen keeps Qt's stroke.
+    return _trace->line_style() == LineStyle::Solid && pen.widthF() > 0 && painter->paintEngine() &&
+           painter->paintEngine()->type() == QPaintEngine::Raster &&
+           painter->device()->devicePixelRatioF() == 1 &&
+           painter->testRenderHint(QPainter::Antialiasing) &&
+           painter->combinedTransform().type() <= QTransform::TxTranslate;
 }
 
 void TracePlottable::_stroke(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines) {

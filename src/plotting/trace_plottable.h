@@ -2,12 +2,15 @@
 
 #include <qcustomplot.h>
 
+#include "path_rendering.h"
+
 class PlotTrace;
 
 // Draws one PlotTrace on QCustomPlot. The data stay in the trace (no copy into QCustomPlot's
 // containers). Long series are reduced in screen space before stroking so that the picture
 // is the one all points would give: sorted x per pixel column (first, extremes, last),
-// unsorted x (an X-Y path) by dropping points that stay within a fraction of a pixel.
+// unsorted x (an X-Y path) by dropping points that stay within a fraction of a pixel; a long
+// solid X-Y path is reduced once for each scale and drawn as PathRendering says.
 class TracePlottable : public QCPAbstractPlottable {
 public:
     TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
@@ -20,6 +23,10 @@ public:
     QCPRange getValueRange(bool& found_range, QCP::SignDomain in_sign_domain = QCP::sdBoth,
                            const QCPRange& in_key_range = QCPRange()) const override;
 
+    void set_path_rendering(PathRendering rendering) { _path_rendering = rendering; }
+    // Called when the trace's data change.
+    void drop_reduced_path();
+
 protected:
     void draw(QCPPainter* painter) override;
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
@@ -29,7 +36,20 @@ private:
     void _stroke(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines);
     void _fill_outlines(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines);
     void _draw_markers(QCPPainter* painter);
+    bool _can_accumulate(const QCPPainter* painter, const QPen& pen) const;
+    void _reduce(double ax, double ay, double tolerance);
+    void _accumulate(QCPPainter* painter, double bx, double by);
 
     const PlotTrace* _trace;
     double _pixels_per_point;
+    PathRendering _path_rendering = PathRendering::Reused;
+    // The long X-Y path as last reduced, in pixels before the axes' offsets: a pan shifts it
+    // whole, and only new data, a new scale or another tolerance make it again.
+    struct ReducedPath {
+        bool valid = false;
+        double ax = 0, ay = 0, tolerance = 0;
+        std::vector<QVector<QPointF>> lines;
+        std::vector<QVector<float>> passes;
+    };
+    ReducedPath _reduced;
 };

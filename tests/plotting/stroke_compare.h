@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "path_raster.h"
 #include "stroke_outline.h"
 
 // Pictures of lines drawn as the plot draws them (antialiased, 2 pixels wide), to compare a
@@ -45,12 +46,25 @@ inline QImage paint(const std::vector<StrokeOutline>& outlines) {
     return image;
 }
 
+// Lines accumulated as the plot accumulates long X-Y paths, drawn as one image.
+inline QImage accumulate(const std::vector<QVector<QPointF>>& lines,
+                         const std::vector<QVector<float>>& passes = {}) {
+    QImage image = blank_image();
+    PathRaster raster;
+    raster.begin(image.rect(), STROKE_PEN.color(), STROKE_PEN.widthF());
+    for (size_t i = 0; i < lines.size(); ++i)
+        raster.add_polyline(lines[i], QPointF(), passes.empty() ? QVector<float>() : passes[i]);
+    QPainter painter(&image);
+    if (!raster.painted().isEmpty()) painter.drawImage(raster.painted().topLeft(), raster.image());
+    return image;
+}
+
 // Share of the drawn pixels whose coverage differs by more than half: shades of the
 // antialiased edge may differ, the drawn shape may not.
 inline double differing_share(const QImage& a, const QImage& b) {
     int differing = 0, drawn = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
             const int ra = a.pixelColor(x, y).red(), rb = b.pixelColor(x, y).red();
             if (ra < 255 || rb < 255) ++drawn;
             if (std::abs(ra - rb) > 128) ++differing;

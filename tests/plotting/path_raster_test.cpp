@@ -1,0 +1,192 @@
+#include "path_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "plot_canvas.h"
+#include "plot_test_helpers.h"
+#include "polyline_builder.h"
+#include "stroke_compare.h"
+
+namespace {
+struct LongPath {
+    const char* name;
+    int points;
+    // Pixel position of point i.
+    std::function<QPointF(int, QRandomGenerator&)> point;
+};
+
+class AccumulatedPath : public ::testing::TestWithParam<LongPath> {};
+
+// The path reduced as the plot reduces it for accumulation, with the passes of each segment.
+struct Reduced {
+    std::vector<QVector<QPointF>> lines;
+    std::vector<QVector<float>> passes;
+};
+
+Reduced reduced(const std::vector<double>& x, const std::vector<double>& y) {
+    Reduced result;
+    PolylineBuilder::path(x.data(), y.data(), 0, int(x.size()), 1, 0, 1, 0, 0.05,
+                          [&](const QVector<QPointF>& line, const QVector<float>& passes) {
+                              result.lines.push_back(line);
+                              result.passes.push_back(passes);
+                          });
+    return result;
+}
+
+int drawn_pixels(const QImage& image) {
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) drawn += image.pixelColor(x, y).red() < 255;
+    return drawn;
+}
+}  // namespace
+
+TEST_P(AccumulatedPath, LooksLikeAllItsPointsStroked) {
+    std::vector<double> x, y;
+    QRandomGenerator rng(5);
+    for (int i = 0; i < GetParam().points; ++i) {
+        const QPointF p = GetParam().point(i, rng);
+        x.push_back(p.x());
+        y.push_back(p.y());
+    }
+    const QImage expected = stroke(all_points(x, y));
+    ASSERT_GT(drawn_pixels(expected), 500);
+    // Every segment accumulated, and the path reduced first as the plot reduces it.
+    EXPECT_LT(differing_share(accumulate(all_points(x, y)), expected), 0.02) << "every point";
+    const Reduced r = reduced(x, y);
+    EXPECT_LT(differing_share(accumulate(r.lines, r.passes), expected), 0.02) << "reduced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, AccumulatedPath,
+    ::testing::Values(
+        // Loops of different sizes that cross themselves, with a little measurement noise.
+        LongPath{"CrossingLoops", 200000,
+                 [](int i, QRandomGenerator& rng) {
+                     const double t = i * 1e-4;
+                     return QPointF(
+                         200 + 150 * std::cos(t) + 0.2 * (rng.generateDouble() - 0.5),
+                         150 + 100 * std::sin(2.3 * t) + 0.2 * (rng.generateDouble() - 0.5));
+                 }},
+        // Three hundred turns over the same circle: stroking each turn over the last would
+        // darken the antialiased edge, one stroked polyline does not.
+        LongPath{"RevisitsTheSamePixels", 300000,
+                 [](int i, QRandomGenerator& rng) {
+                     const double t = i * 2 * M_PI / 1000;
+                     return QPointF(200.3 + 60 * std::cos(t) + 0.05 * rng.generateDouble(),
+                                    150.7 + 60 * std::sin(t) + 0.05 * rng.generateDouble());
+                 }},
+        // A spiral in steps of a hundredth of a pixel, with a hairpin wiggle on it.
+        LongPath{"SegmentsShorterThanAPixel", 150000,
+                 [](int i, QRandomGenerator&) {
+                     const double t = i * 1e-4;
+                     const double r = 20 + 7 * t;
+                     return QPointF(200 + r * std::cos(t) + 0.4 * std::sin(i * 0.3),
+                                    150 + r * std::sin(t));
+                 }},
+        // Jumps to points far outside the picture and back, through and beside it.
+        LongPath{"PointsFarOutsideTheView", 4000,
+                 [](int i, QRandomGenerator& rng) {
+                     if (i % 4 == 1) return QPointF(-1e7, 1e6 * (rng.generateDouble() - 0.5));
+                     if (i % 4 == 3) return QPointF(3e6 * rng.generateDouble(), 5e8);
+                     return QPointF(W * rng.generateDouble(), H * rng.generateDouble());
+                 }},
+        // A wide zigzag of thin spikes: every segment crosses many rows at a steep angle.
+        LongPath{
+            "SteepLongSegments", 800,
+            [](int i, QRandomGenerator&) { return QPointF(10 + i * 0.47, i % 2 ? 20.2 : 280.9); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Alpha of the raster's pixel at (x, y): 0 outside what it painted.
+int alpha_at(PathRaster& raster, int x, int y) {
+    const QRect painted = raster.painted();
+    if (!painted.contains(x, y)) return 0;
+    return qAlpha(raster.image().pixel(x - painted.left(), y - painted.top()));
+}
+
+TEST(PathRaster, CoverageOfAPenAlongARow) {
+    // A pen 2 pixels wide along the centre of row 10 covers it whole and the rows beside it by
+    // half; a round end reaches one pixel beyond each end. A lone point is a dot.
+    PathRaster raster;
+    raster.begin(QRect(100, 200, 40, 30), QColor(0, 0, 255), 2);
+    raster.add_segment(QPointF(105, 210.5), QPointF(115, 210.5));
+    raster.add_polyline({QPointF(130.5, 220.5)});
+    EXPECT_EQ(raster.painted(), QRect(103, 208, 30, 15));
+    const struct {
+        int x, y, alpha;
+    } pixels[] = {{110, 210, 255}, {110, 209, 128}, {110, 211, 128}, {110, 208, 0},
+                  {104, 210, 255}, {103, 210, 0},   {130, 220, 255}, {131, 220, 128}};
+    for (const auto& p : pixels)
+        EXPECT_NEAR(alpha_at(raster, p.x, p.y), p.alpha, 1) << p.x << "," << p.y;
+    EXPECT_EQ(QColor::fromRgba(raster.image().pixel(110 - 103, 210 - 208)), QColor(0, 0, 255));
+}
+
+TEST(PathRaster, PassesOverAPixelAddUpAndOnePassDoesNot) {
+    // A pen 2 pixels wide whose edge covers row 11 by a quarter. Many short segments along
+    // one pass cover it no more than one long one; a second pass over it adds up, as filling
+    // one stroked path does.
+    PathRaster raster;
+    raster.begin(QRect(0, 0, 40, 30), Qt::blue, 2);
+    for (int i = 0; i < 100; ++i)
+        raster.add_segment(QPointF(5 + 0.2 * i, 10.25), QPointF(5.2 + 0.2 * i, 10.25));
+    EXPECT_NEAR(alpha_at(raster, 15, 11), 64, 2);
+    EXPECT_NEAR(alpha_at(raster, 15, 10), 255, 1);
+    raster.add_segment(QPointF(30, 10.25), QPointF(3, 10.25));
+    EXPECT_NEAR(alpha_at(raster, 15, 11), 128, 2);
+    for (int pass = 0; pass < 3; ++pass) raster.add_segment(QPointF(3, 10.25), QPointF(30, 10.25));
+    EXPECT_EQ(alpha_at(raster, 15, 11), 255);
+    EXPECT_EQ(alpha_at(raster, 15, 12), 0);
+}
+
+TEST(PathRaster, NothingOutsideTheAreaAndAFreshPictureOnEachBegin) {
+    PathRaster raster;
+    raster.begin(QRect(0, 0, 50, 50), Qt::red, 2);
+    raster.add_segment(QPointF(-1e9, -5), QPointF(1e9, -5));
+    raster.add_segment(QPointF(80, 80), QPointF(80, 80));
+    EXPECT_TRUE(raster.painted().isEmpty());
+    raster.add_segment(QPointF(25, 25), QPointF(26, 26));
+    raster.begin(QRect(0, 0, 50, 50), Qt::red, 2);
+    raster.add_segment(QPointF(5.5, 5.5), QPointF(5.5, 5.5));
+    EXPECT_EQ(raster.painted(), QRect(3, 3, 5, 5));
+    EXPECT_EQ(alpha_at(raster, 5, 5), 255);
+    EXPECT_EQ(alpha_at(raster, 25, 25), 0);
+}
+
+TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
+    // The plot's own long X-Y path, zoomed so that much of it lies beyond the axes, drawn in
+    // each way: the same picture, and nothing outside the axes.
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    QVector<double> x, y;
+    for (int i = 0; i < 300000; ++i) {
+        const double t = i * 1e-4;
+        x.append(std::cos(t) + 0.3 * std::cos(7 * t));
+        y.append(std::sin(1.7 * t));
+    }
+    TraceStyle style;
+    style.color = QColor(0, 0, 255);
+    canvas->trace(x, y, style);
+    canvas->set_view(PlotView{-0.6, 0.9, -0.7, 0.8});
+    canvas->set_path_rendering(PathRendering::Accumulated);
+    const QImage accumulated = canvas->render_pixmap().toImage();
+    canvas->set_path_rendering(PathRendering::Reused);
+    const QImage reused = canvas->render_pixmap().toImage();
+    canvas->set_path_rendering(PathRendering::Stroked);
+    const QImage stroked = canvas->render_pixmap().toImage();
+    // Reduced once and moved by the axes' offsets, or reduced where it is drawn: one picture.
+    EXPECT_LT(differing_share(reused, stroked), 0.001);
+    ASSERT_GT(drawn_pixels(stroked), 10000);
+    EXPECT_NE(accumulated, stroked) << "the path was not accumulated";
+    EXPECT_LT(differing_share(accumulated, stroked), 0.02);
+    const QRect axes = canvas->axes_rect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    for (int py = 0; py < accumulated.height(); ++py)
+        for (int px = 0; px < accumulated.width(); ++px)
+            if (!axes.contains(px, py)) {
+                ASSERT_EQ(accumulated.pixel(px, py), stroked.pixel(px, py)) << px << "," << py;
+            }
+}
