@@ -88,18 +88,6 @@ std::shared_ptr<ScopeClient> connected_client(int port, int receive_timeout_ms =
     return client;
 }
 
-// Takes blocks the way the GUI timer does, until `count` have come or the time is up.
-std::vector<QByteArray> take_blocks(ScopeClient& client, std::size_t count, int timeout_ms) {
-    std::vector<QByteArray> blocks;
-    wait_until(
-        [&] {
-            if (auto block = client.get_ready_bytes()) blocks.push_back(*block);
-            return blocks.size() >= count;
-        },
-        timeout_ms);
-    return blocks;
-}
-
 // The blocks, end to end, must be the server's global stream from its first byte.
 void expect_stream_prefix(const std::vector<QByteArray>& blocks, int block_length) {
     std::size_t offset = 0;
@@ -112,7 +100,8 @@ void expect_stream_prefix(const std::vector<QByteArray>& blocks, int block_lengt
     }
 }
 
-// Takes blocks with their connections, like take_blocks.
+// Takes blocks with their connections the way the GUI timer does, until `count` have come or the
+// time is up.
 std::vector<ReadyBlock> take_tagged_blocks(ScopeClient& client, std::size_t count, int timeout_ms) {
     std::vector<ReadyBlock> blocks;
     wait_until(
@@ -121,6 +110,14 @@ std::vector<ReadyBlock> take_tagged_blocks(ScopeClient& client, std::size_t coun
             return blocks.size() >= count;
         },
         timeout_ms);
+    return blocks;
+}
+
+// The same, blocks alone.
+std::vector<QByteArray> take_blocks(ScopeClient& client, std::size_t count, int timeout_ms) {
+    std::vector<QByteArray> blocks;
+    for (ReadyBlock& block : take_tagged_blocks(client, count, timeout_ms))
+        blocks.push_back(std::move(block.bytes));
     return blocks;
 }
 

@@ -49,17 +49,10 @@ int main(int argc, char** argv) {
     setup_logging();
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"port", "Streamer port on 127.0.0.1.", "port"});
-    parser.addOption({"form-dir", "Folder of the window form.", "dir"});
-    parser.addOption(
-        {"output-scope", "PNG file of the scope.", "file", "screenshot_overlay_scope.png"});
-    parser.addOption(
-        {"output-xy", "PNG file of the X-Y view.", "file", "screenshot_overlay_xy.png"});
-    parser.process(app);
-
-    const std::unique_ptr<Oscilloscope> window =
-        open_connected_window(parser.value("form-dir"), parser.value("port").toInt());
+    const std::unique_ptr<Oscilloscope> window = open_window_from_command_line(
+        app, parser,
+        {{"output-scope", "PNG file of the scope.", "file", "screenshot_overlay_scope.png"},
+         {"output-xy", "PNG file of the X-Y view.", "file", "screenshot_overlay_xy.png"}});
     if (!window) return 1;
 
     for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch) {
