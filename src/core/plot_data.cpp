@@ -135,13 +135,15 @@ void PlotData::_TriggerSink::restart_frame() {
     _data._restart_frame();
 }
 
+void PlotData::_append_in_progress(int count, std::vector<qint32*>& out) {
+    const int frame_length = std::max(num_blocks_to_show, 1) * SEGMENT_LENGTH;
+    out.resize(data_in_progress.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = _in_progress_appenders[i].append(data_in_progress[i], count, frame_length);
+}
+
 qint32* const* PlotData::_TriggerSink::append_records(int count) {
-    const int frame_length = std::max(_data.num_blocks_to_show, 1) * SEGMENT_LENGTH;
-    _destinations.resize(_data.data_in_progress.size());
-    for (size_t i = 0; i < _destinations.size(); ++i) {
-        _destinations[i] =
-            _data._in_progress_appenders[i].append(_data.data_in_progress[i], count, frame_length);
-    }
+    _data._append_in_progress(count, _destinations);
     return _destinations.data();
 }
 
@@ -185,11 +187,7 @@ void PlotData::parse_new_block(const QByteArray& block, std::uint64_t connection
         return;
     }
     if (current_num_blocks >= num_blocks_to_show) _restart_frame();
-    const int frame_length = std::max(num_blocks_to_show, 1) * SEGMENT_LENGTH;
-    for (size_t i = 0; i < data_in_progress.size(); ++i) {
-        _destinations[i] =
-            _in_progress_appenders[i].append(data_in_progress[i], SEGMENT_LENGTH, frame_length);
-    }
+    _append_in_progress(SEGMENT_LENGTH, _destinations);
     _extract_block(words, _destinations.data());
     ++current_num_blocks;
 

@@ -95,6 +95,9 @@ private:
         std::vector<int> shifts;
     };
 
+    // Makes room for `count` more records of every field in the frame in progress; the
+    // destinations of field i are written to out[i].
+    void _append_in_progress(int count, std::vector<qint32*>& out);
     // Starts the frame in progress afresh, keeping the published frame.
     void _restart_frame();
     // Makes the frame in progress the published frame.

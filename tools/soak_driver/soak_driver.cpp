@@ -80,14 +80,12 @@ void SoakDriver::_step() {
         return;
     }
 
-    if (_chaos) {
-        // Under chaos only the scope is watched: a capture grows with every burst by design.
-        if (second > 0 && second % _export_interval_s == 0) {
-            _window.button_save_data->click();
-            ++_scope_exports;
-        }
-        return;
+    if (second > 0 && second % _export_interval_s == 0) {
+        _window.button_save_data->click();
+        ++_scope_exports;
     }
+    // Under chaos only the scope is watched: a capture grows with every burst by design.
+    if (_chaos) return;
     // The capture cycle: start on the trajectory tab, pause, resume, stop and look at the scope.
     // A cycle counts when the capture followed every button.
     const bool active = _window.canvas->data.plot_2d.active;
@@ -115,10 +113,6 @@ void SoakDriver::_step() {
             _cycle_followed = false;
             break;
         default: break;
-    }
-    if (second > 0 && second % _export_interval_s == 0) {
-        _window.button_save_data->click();
-        ++_scope_exports;
     }
 }
 
