@@ -2,9 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
-constexpr float FULL = 4096;
+// A join turning by less than this (the sine of its angle) leaves a wedge of under a
+// hundredth of a pixel for a pen two pixels wide: it is not drawn.
+constexpr double SMALLEST_TURN = 0.02;
+// Within an outline, a join turning by less than this (the sine) joins the sides straight:
+// that leaves out only where the two rectangles overlap on the inner side, which lies within
+// the line but on the pixels at its inner edge.
+constexpr double SLIGHT_TURN = 0.5;
+// Lines of more segments than this are split between two threads.
+constexpr int SEGMENTS_TO_SPLIT = 50000;
 
 // Cuts the segment from (x0, y0) to (x1, y1) to the rectangle [left, right] x [top, bottom]
 // (Liang-Barsky); false when nothing of it lies inside.
@@ -33,61 +42,269 @@ bool clip(double& x0, double& y0, double& x1, double& y1, double left, double to
     y1 = ay + leave * dy;
     return true;
 }
-// A straight edge whose normal is (a, b), a >= b >= 0: the distances from a pixel's centre at
-// which it starts (half) and stops (inner) cutting a corner of the pixel.
-struct Edge {
-    float half, inner, inverse_a, inverse_2ab;
 
-    Edge(float a, float b)
-        : half((a + b) / 2),
-          inner((a - b) / 2),
-          inverse_a(1 / a),
-          inverse_2ab(b > 1e-6f ? 1 / (2 * a * b) : 0) {}
+double cross(const QPointF& a, const QPointF& b) {
+    return a.x() * b.y() - a.y() * b.x();
+}
 
-    // Share of a pixel (a unit square about its centre) on the inner side of the edge at
-    // signed distance s from the centre. Written without branches, to run on vector lanes.
-    float area(float s) const {
-        const float upper = half - s, lower = half + s;
-        float share = 0.5f + s * inverse_a;
-        share = s > inner ? 1 - upper * upper * inverse_2ab : share;
-        share = s < -inner ? lower * lower * inverse_2ab : share;
-        share = s >= half ? 1.0f : share;
-        share = s <= -half ? 0.0f : share;
-        return share;
-    }
-};
+QPointF unit(const QPointF& v) {
+    return v / std::sqrt(v.x() * v.x() + v.y() * v.y());
+}
 }  // namespace
 
-void PathRaster::begin(const QRect& area, const QColor& color, double pen_width) {
-    const int width = std::max(0, area.width()), height = std::max(0, area.height());
-    const size_t size = size_t(width) * size_t(height);
-    if (area.size() != _area.size() || _sum.size() != size) {
-        _sum.assign(size, 0);
-        _largest.assign(size, 0);
-        _pixels.assign(size, 0);
-        _row_left.assign(size_t(height), width);
-        _row_right.assign(size_t(height), -1);
-    } else {
-        // Only what the last picture touched needs clearing.
-        for (int row = _top; row <= _bottom; ++row) {
-            const int left = _row_left[size_t(row)], count = _row_right[size_t(row)] - left + 1;
-            if (count <= 0) continue;
-            const size_t first = size_t(row) * _stride + left;
-            std::fill_n(&_sum[first], count, 0);
-            std::fill_n(&_largest[first], count, 0);
-            std::fill_n(&_pixels[first], count, 0u);
-            _row_left[size_t(row)] = width;
-            _row_right[size_t(row)] = -1;
+namespace path_raster_detail {
+// Signed areas of polygon edges, a cell per pixel of the area and its margins, in rows of
+// stride cells (one spare at the end of a row), summed along each row at the end.
+struct Cells {
+    std::vector<float> data;
+    int stride = 0;
+    int rows = 0;
+    // The touched cells; none while bottom < top.
+    int left = 0, right = -1, top = 0, bottom = -1;
+
+    void reset(int new_stride, int new_rows) {
+        if (new_stride != stride || new_rows != rows) {
+            data.assign(size_t(new_stride) * size_t(new_rows), 0.0f);
+            stride = new_stride;
+            rows = new_rows;
+        } else {
+            // Only what the last picture touched needs clearing.
+            for (int row = top; row <= bottom; ++row)
+                std::fill_n(&data[size_t(row) * size_t(stride) + size_t(left)], right - left + 1,
+                            0.0f);
+        }
+        left = stride;
+        right = -1;
+        top = rows;
+        bottom = -1;
+    }
+
+    void edge(const QPointF& from, const QPointF& to, float weight) {
+        edge(float(from.x()), float(from.y()), float(to.x()), float(to.y()), weight);
+    }
+
+    // The area the edge closes off to its right, row by row, left in the cells it crosses and
+    // carried on to the end of the row by the cell after them.
+    void edge(float x0, float y0, float x1, float y1, float weight) {
+        if (y0 == y1) return;
+        float sign = weight;
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+            sign = -weight;
+        }
+        const float slope = (x1 - x0) / (y1 - y0);
+        const int first = std::max(0, int(y0));
+        const int end = std::min(rows, int(std::ceil(y1)));
+        if (first >= end) return;
+        top = std::min(top, first);
+        bottom = std::max(bottom, end - 1);
+        left = std::min(left, int(std::min(x0, x1)));
+        right = std::max(right, int(std::max(x0, x1)) + 2);
+        float x = x0;
+        float* cells = &data[size_t(first) * size_t(stride)];
+        for (int row = first; row < end; ++row, cells += stride) {
+            const float dy = std::min(float(row + 1), y1) - std::max(float(row), y0);
+            const float next = x + slope * dy;
+            const float d = dy * sign;
+            const float lo = std::min(x, next), hi = std::max(x, next);
+            const int lo_cell = int(lo);
+            const float lo_f = lo - float(lo_cell);
+            const float hi_span = hi - float(lo_cell);
+            if (hi_span <= 1) {
+                // Within one cell: the share right of the edge's middle goes to the next.
+                const float share = 0.5f * (x + next) - float(lo_cell);
+                cells[lo_cell] += d - d * share;
+                cells[lo_cell + 1] += d * share;
+            } else {
+                const int hi_cell = int(std::ceil(hi));
+                const float s = 1 / (hi - lo);
+                const float a0 = 0.5f * s * (1 - lo_f) * (1 - lo_f);
+                const float hi_f = hi - float(hi_cell) + 1;
+                const float am = 0.5f * s * hi_f * hi_f;
+                cells[lo_cell] += d * a0;
+                if (hi_cell == lo_cell + 2) {
+                    cells[lo_cell + 1] += d * (1 - a0 - am);
+                } else {
+                    const float a1 = s * (1.5f - lo_f);
+                    cells[lo_cell + 1] += d * (a1 - a0);
+                    for (int cell = lo_cell + 2; cell < hi_cell - 1; ++cell) cells[cell] += d * s;
+                    const float a2 = a1 + float(hi_cell - lo_cell - 3) * s;
+                    cells[hi_cell - 1] += d * (1 - a2 - am);
+                }
+                cells[hi_cell] += d * am;
+            }
+            x = next;
         }
     }
-    _area = area;
-    _stride = width;
-    _top = height;
-    _bottom = -1;
-    _pixels_ready = false;
+};
+}  // namespace path_raster_detail
+
+using path_raster_detail::Cells;
+
+namespace {
+// The pen, in the cells' coordinates: what lies beyond near is cut off.
+struct Pen {
+    double half_width;
+    QRectF near;
+
+    bool is_near(const QPointF& p) const {
+        return p.x() >= near.left() && p.y() >= near.top() && p.x() <= near.right() &&
+               p.y() <= near.bottom();
+    }
+};
+
+void quad(Cells& cells, const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d,
+          float weight) {
+    cells.edge(a, b, weight);
+    cells.edge(b, c, weight);
+    cells.edge(c, d, weight);
+    cells.edge(d, a, weight);
+}
+
+// The rectangle of the pen along a segment, cut to what lies near the area.
+void body(Cells& cells, const Pen& pen, const QPointF& from, const QPointF& to, float weight) {
+    double x0 = from.x(), y0 = from.y(), x1 = to.x(), y1 = to.y();
+    if (!clip(x0, y0, x1, y1, pen.near.left(), pen.near.top(), pen.near.right(), pen.near.bottom()))
+        return;
+    const QPointF a(x0, y0), b(x1, y1);
+    const QPointF v = b - a;
+    if (v.x() == 0 && v.y() == 0) return;
+    const QPointF side = unit(QPointF(-v.y(), v.x())) * pen.half_width;
+    quad(cells, a + side, b + side, b - side, a - side, weight);
+}
+
+void cap(Cells& cells, const Pen& pen, const QPointF& end, const QPointF& direction) {
+    if (pen.is_near(end)) body(cells, pen, end, end + direction * pen.half_width, 1);
+}
+
+// A bevel: the triangle between the two rectangles' corners on the outer side (away from
+// where the line turns), turned the same way as the rectangles.
+void bevel(Cells& cells, const Pen& pen, const QPointF& at, const QPointF& in, const QPointF& out) {
+    const double turn = cross(in, out);
+    if (std::abs(turn) < SMALLEST_TURN || !pen.is_near(at)) return;
+    const double outward = turn > 0 ? -pen.half_width : pen.half_width;
+    const QPointF first = at + QPointF(-in.y(), in.x()) * outward;
+    const QPointF last = at + QPointF(-out.y(), out.x()) * outward;
+    const QPointF& b = turn > 0 ? last : first;
+    const QPointF& c = turn > 0 ? first : last;
+    cells.edge(at, b, 1);
+    cells.edge(b, c, 1);
+    cells.edge(c, at, 1);
+}
+
+// The last segment of an outline still open.
+struct Open {
+    QPointF end;
+    QPointF side;  // the segment's normal times the pen's half width
+    QPointF direction;
+    float weight = 0;
+};
+
+// A join within an outline: the end of the last rectangle, the start of the next and the
+// bevel between them, of which little is left once they cancel.
+void join_open(Cells& cells, const QPointF& at, const Open& in, const QPointF& out,
+               const QPointF& side, float weight) {
+    // The end of the last rectangle with the weight of the next, and the rest of its own.
+    if (in.weight != weight) cells.edge(at + in.side, at - in.side, in.weight - weight);
+    const double turn = cross(in.direction, out);
+    const double ahead = in.direction.x() * out.x() + in.direction.y() * out.y();
+    if (ahead > 0 && std::abs(turn) < SLIGHT_TURN) {
+        // A slight turn: the end and the start cancel but for the overlap on the inner side;
+        // the sides are joined straight, the outer one along the bevel's edge.
+        cells.edge(at + in.side, at + side, weight);
+        cells.edge(at - side, at - in.side, weight);
+        return;
+    }
+    // What is left: the two halves of the ends on the inner side, through the join's point,
+    // and the bevel's outer edge.
+    if (turn > 0) {
+        cells.edge(at + in.side, at, weight);
+        cells.edge(at, at + side, weight);
+        cells.edge(at - side, at - in.side, weight);
+    } else {
+        cells.edge(at, at - in.side, weight);
+        cells.edge(at - side, at, weight);
+        cells.edge(at + in.side, at + side, weight);
+    }
+}
+
+// The segments of line from point first to point last, each point moved by shift. Segments
+// that lie near the area are drawn as one outline: their rectangles' sides and what is left
+// of their ends at each join. Others are drawn as rectangles of their own, cut to the area,
+// and end the outline. The line's ends are drawn where they fall within the range.
+void add_range(Cells& cells, const Pen& pen, const QVector<QPointF>& line, int first, int last,
+               const QPointF& shift, const QVector<float>& passes) {
+    QPointF direction;  // of the last segment of some length; none yet while null
+    for (int i = first; i > 0 && direction.isNull(); --i)
+        if (line[i] != line[i - 1]) direction = unit(line[i] - line[i - 1]);
+    Open open;
+    bool is_open = false;
+    const auto close = [&]() {
+        if (is_open) cells.edge(open.end + open.side, open.end - open.side, open.weight);
+        is_open = false;
+    };
+    for (int i = first; i < last; ++i) {
+        const QPointF a = line[i] + shift, b = line[i + 1] + shift;
+        const QPointF v = b - a;
+        if (v.x() == 0 && v.y() == 0) continue;
+        const QPointF u = unit(v);
+        const QPointF side = QPointF(-u.y(), u.x()) * pen.half_width;
+        const float weight = passes.isEmpty() ? 1 : passes[i];
+        if (direction.isNull()) cap(cells, pen, a, -u);
+        if (pen.is_near(a) && pen.is_near(b)) {
+            if (is_open) {
+                join_open(cells, a, open, u, side, weight);
+            } else {
+                if (!direction.isNull()) bevel(cells, pen, a, direction, u);
+                cells.edge(a - side, a + side, weight);
+            }
+            cells.edge(a + side, b + side, weight);
+            cells.edge(b - side, a - side, weight);
+            open = Open{b, side, u, weight};
+            is_open = true;
+        } else {
+            if (!direction.isNull()) bevel(cells, pen, a, direction, u);
+            close();
+            body(cells, pen, a, b, weight);
+        }
+        direction = u;
+    }
+    close();
+    if (last != line.size() - 1) return;
+    const QPointF end = line[last] + shift;
+    if (!direction.isNull()) {
+        cap(cells, pen, end, direction);
+    } else if (pen.is_near(end)) {
+        // A dot: the pen's square about the point.
+        const QPointF half(pen.half_width, 0);
+        body(cells, pen, end - half, end + half, 1);
+    }
+}
+}  // namespace
+
+PathRaster::PathRaster() : _cells(2) {}
+
+PathRaster::~PathRaster() = default;
+
+void PathRaster::begin(const QRect& area, const QColor& color, double pen_width) {
     _half_width = float(std::max(0.0, pen_width) / 2);
-    _reach = _half_width + 0.5f;
-    _span = _half_width + float(M_SQRT1_2);
+    const int width = std::max(0, area.width()), height = std::max(0, area.height());
+    // A segment is cut where it leaves the area by more than the pen reaches (its half width
+    // and two pixels); its outline, a join's or an end's lies within a pen's width of that.
+    _margin = int(std::ceil(2.5f * _half_width)) + 3;
+    for (Cells& cells : _cells) cells.reset(width + 2 * _margin + 2, height + 2 * _margin);
+    if (area.size() != _area.size()) {
+        _pixels.assign(size_t(std::max(1, width * height)), 0);
+    } else {
+        for (int row = _written.top(); row <= _written.bottom(); ++row)
+            std::fill_n(&_pixels[size_t(row) * size_t(width) + size_t(_written.left())],
+                        _written.width(), 0u);
+    }
+    _written = QRect();
+    _area = area;
+    _painted = QRect();
+    _finished = true;
     const QRgb rgb = color.rgba();
     for (int level = 0; level < 256; ++level) {
         const int alpha = (qAlpha(rgb) * level + 127) / 255;
@@ -95,106 +312,122 @@ void PathRaster::begin(const QRect& area, const QColor& color, double pen_width)
     }
 }
 
+void PathRaster::add_segment(const QPointF& a, const QPointF& b, float passes) {
+    if (_area.isEmpty()) return;
+    const double reach = _half_width + 2;
+    const Pen pen{_half_width, QRectF(_margin - reach, _margin - reach, _area.width() + 2 * reach,
+                                      _area.height() + 2 * reach)};
+    const QPointF shift(_margin - _area.left(), _margin - _area.top());
+    body(_cells[0], pen, a + shift, b + shift, passes);
+    _finished = false;
+}
+
 void PathRaster::add_polyline(const QVector<QPointF>& line, const QPointF& offset,
                               const QVector<float>& passes) {
-    if (line.size() == 1) add_segment(line[0] + offset, line[0] + offset);
-    for (int i = 0; i + 1 < line.size(); ++i)
-        add_segment(line[i] + offset, line[i + 1] + offset, passes.isEmpty() ? 1 : passes[i]);
+    add_polylines({line}, offset, {passes});
 }
 
-void PathRaster::add_segment(const QPointF& a, const QPointF& b, float passes) {
-    if (_sum.empty()) return;
-    // Relative to the area; a segment reaching far outside is first cut to what can touch it.
-    double x0 = a.x() - _area.left(), y0 = a.y() - _area.top();
-    double x1 = b.x() - _area.left(), y1 = b.y() - _area.top();
-    const double margin = _span + 1;
-    if (!clip(x0, y0, x1, y1, -margin, -margin, _area.width() + margin, _area.height() + margin))
-        return;
-    _pixels_ready = false;
-    const float fx0 = float(x0), fy0 = float(y0);
-    const float dx = float(x1 - x0), dy = float(y1 - y0);
-    const float length = std::sqrt(dx * dx + dy * dy);
-    // The unit direction; any for a dot.
-    const float ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
-    const int top = std::max(0, int(std::floor(std::min(y0, y1) - _span)));
-    const int bottom = std::min(_area.height() - 1, int(std::floor(std::max(y0, y1) + _span)));
-    for (int row = top; row <= bottom; ++row) {
-        // The pixels of this row within reach: those beside the part of the segment that lies
-        // within reach of the row's centre line.
-        const float centre = row + 0.5f;
-        float from = 0, to = 1;
-        if (std::abs(dy) > 1e-6f) {
-            from = (centre - _span - fy0) / dy;
-            to = (centre + _span - fy0) / dy;
-            if (from > to) std::swap(from, to);
-            from = std::max(from, 0.0f);
-            to = std::min(to, 1.0f);
-            if (from > to) continue;
+void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const QPointF& offset,
+                               const std::vector<QVector<float>>& passes) {
+    if (_area.isEmpty()) return;
+    _finished = false;
+    const double reach = _half_width + 2;
+    const Pen pen{_half_width, QRectF(_margin - reach, _margin - reach, _area.width() + 2 * reach,
+                                      _area.height() + 2 * reach)};
+    const QPointF shift = offset + QPointF(_margin - _area.left(), _margin - _area.top());
+    const auto passes_of = [&](size_t k) {
+        return k < passes.size() ? passes[k] : QVector<float>();
+    };
+    // The lines from line k, point p on (the first part: up to it), into cells.
+    const auto draw = [&](Cells& cells, size_t from_line, int from_point, size_t to_line,
+                          int to_point) {
+        for (size_t k = from_line; k <= to_line && k < lines.size(); ++k) {
+            if (lines[k].isEmpty()) continue;
+            const int first = k == from_line ? from_point : 0;
+            const int last = k == to_line ? to_point : lines[k].size() - 1;
+            add_range(cells, pen, lines[k], first, last, shift, passes_of(k));
         }
-        const float xa = fx0 + from * dx, xb = fx0 + to * dx;
-        const int left = std::max(0, int(std::floor(std::min(xa, xb) - _span)));
-        const int right = std::min(_area.width() - 1, int(std::floor(std::max(xa, xb) + _span)));
-        if (left <= right) _add_row(row, fx0, fy0, ux, uy, length, passes, left, right);
+    };
+    long long segments = 0;
+    for (const auto& line : lines) segments += std::max(0, line.size() - 1);
+    if (segments < SEGMENTS_TO_SPLIT) {
+        draw(_cells[0], 0, 0, lines.size(), 0);
+        return;
     }
+    // The second half of the segments on a thread of its own, from point p of line k on.
+    size_t k = 0;
+    long long before = 0;
+    while (before + std::max(0, lines[k].size() - 1) < segments / 2) {
+        before += std::max(0, lines[k].size() - 1);
+        ++k;
+    }
+    const int p = int(segments / 2 - before);
+    std::thread second([&]() { draw(_cells[1], k, p, lines.size(), 0); });
+    draw(_cells[0], 0, 0, k, p);
+    second.join();
 }
 
-void PathRaster::_add_row(int row, float x0, float y0, float ux, float uy, float length,
-                          float passes, int left, int right) {
-    uint16_t* sum = &_sum[size_t(row) * _stride];
-    uint16_t* largest = &_largest[size_t(row) * _stride];
-    const float py = row + 0.5f - y0;
-    const Edge edge(std::max(std::abs(ux), std::abs(uy)), std::min(std::abs(ux), std::abs(uy)));
-    const float half_width = _half_width, reach = _reach, weight = passes * FULL;
-    for (int col = left; col <= right; ++col) {
-        // The pixel's centre along the segment and across it.
-        const float px = col + 0.5f - x0;
-        const float along = px * ux + py * uy;
-        const float across = std::abs(px * uy - py * ux);
-        // The body: the share of the pixel between its two long edges, times the part of the
-        // pixel's width along the segment that lies on it.
-        const float beside = edge.area(half_width - across) - edge.area(-half_width - across);
-        const float on =
-            std::max(0.0f, std::min(along + 0.5f, length) - std::max(along - 0.5f, 0.0f));
-        const int body = int(std::min(1.0f, on) * beside * weight + 0.5f);
-        sum[col] = uint16_t(std::min(65535, sum[col] + body));
-        // With round ends: the distance to the nearest point of the segment.
-        const float beyond = std::max(0.0f, std::max(-along, along - length));
-        const float round =
-            std::min(1.0f, std::max(0.0f, reach - std::sqrt(beyond * beyond + across * across)));
-        largest[col] = std::max(largest[col], uint16_t(round * FULL + 0.5f));
+void PathRaster::_finish() {
+    if (_finished) return;
+    _finished = true;
+    const int width = _area.width(), height = _area.height();
+    // The touched cells of both sets, and their rows and columns within the area.
+    int left = _cells[0].left, right = _cells[0].right;
+    int top = _cells[0].top, bottom = _cells[0].bottom;
+    const bool two = _cells[1].bottom >= _cells[1].top;
+    if (two) {
+        left = std::min(left, _cells[1].left);
+        right = std::max(right, _cells[1].right);
+        top = std::min(top, _cells[1].top);
+        bottom = std::max(bottom, _cells[1].bottom);
     }
-    _row_left[size_t(row)] = std::min(_row_left[size_t(row)], left);
-    _row_right[size_t(row)] = std::max(_row_right[size_t(row)], right);
-    _top = std::min(_top, row);
-    _bottom = std::max(_bottom, row);
+    const int from = std::max(left, _margin), to = std::min(right, _margin + width - 1);
+    const int first_row = std::max(top, _margin), last_row = std::min(bottom, _margin + height - 1);
+    int left_most = width, right_most = -1, top_most = height, bottom_most = -1;
+    const int stride = _cells[0].stride;
+    for (int row = first_row; row <= last_row && from <= to; ++row) {
+        const float* a = &_cells[0].data[size_t(row) * size_t(stride)];
+        const float* b = &_cells[1].data[size_t(row) * size_t(stride)];
+        float sum = 0;
+        // Cells left of the area only carry their sums into it.
+        for (int cell = left; cell < from; ++cell) sum += two ? a[cell] + b[cell] : a[cell];
+        uint32_t* pixels = &_pixels[size_t(row - _margin) * size_t(width)] - _margin;
+        int first = -1, last = -1;
+        for (int cell = from; cell <= to; ++cell) {
+            sum += two ? a[cell] + b[cell] : a[cell];
+            const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
+            pixels[cell] = _shades[level];
+            if (level > 0) {
+                if (first < 0) first = cell;
+                last = cell;
+            }
+        }
+        if (first >= 0) {
+            left_most = std::min(left_most, first - _margin);
+            right_most = std::max(right_most, last - _margin);
+            top_most = std::min(top_most, row - _margin);
+            bottom_most = row - _margin;
+        }
+    }
+    if (from <= to && first_row <= last_row)
+        _written |=
+            QRect(from - _margin, first_row - _margin, to - from + 1, last_row - first_row + 1);
+    _painted = right_most < 0 ? QRect()
+                              : QRect(_area.left() + left_most, _area.top() + top_most,
+                                      right_most - left_most + 1, bottom_most - top_most + 1);
 }
 
-QRect PathRaster::painted() const {
-    if (_bottom < _top) return QRect();
-    int left = _stride, right = -1;
-    for (int row = _top; row <= _bottom; ++row) {
-        left = std::min(left, _row_left[size_t(row)]);
-        right = std::max(right, _row_right[size_t(row)]);
-    }
-    return QRect(_area.left() + left, _area.top() + _top, right - left + 1, _bottom - _top + 1);
+QRect PathRaster::painted() {
+    _finish();
+    return _painted;
 }
 
 QImage PathRaster::image() {
-    const QRect rect = painted();
-    if (rect.isEmpty()) return QImage();
-    if (!_pixels_ready) {
-        for (int row = _top; row <= _bottom; ++row) {
-            const size_t first = size_t(row) * _stride;
-            for (int col = _row_left[size_t(row)]; col <= _row_right[size_t(row)]; ++col) {
-                const int coverage = std::max<int>(std::min<int>(_sum[first + col], int(FULL)),
-                                                   _largest[first + col]);
-                _pixels[first + col] = _shades[(coverage * 255 + int(FULL) / 2) / int(FULL)];
-            }
-        }
-        _pixels_ready = true;
-    }
-    const int left = rect.left() - _area.left();
-    const auto* first = reinterpret_cast<const uchar*>(&_pixels[size_t(_top) * _stride + left]);
-    return QImage(first, rect.width(), rect.height(), _stride * int(sizeof(uint32_t)),
+    _finish();
+    if (_painted.isEmpty()) return QImage();
+    const int left = _painted.left() - _area.left(), top = _painted.top() - _area.top();
+    const auto* first =
+        reinterpret_cast<const uchar*>(&_pixels[size_t(top) * size_t(_area.width()) + left]);
+    return QImage(first, _painted.width(), _painted.height(), _area.width() * int(sizeof(uint32_t)),
                   QImage::Format_ARGB32_Premultiplied);
 }

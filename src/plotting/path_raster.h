@@ -8,51 +8,58 @@
 #include <cstdint>
 #include <vector>
 
-// A long line drawn by accumulation, segment by segment, into pixels of the line's colour that
-// are then drawn as one image. The cost grows with the number of segments and their length in
-// pixels, whatever the line's shape.
+namespace path_raster_detail {
+struct Cells;
+}
+
+// A long line drawn by accumulation into pixels of the line's colour that are then drawn as
+// one image. The cost grows with the number of segments and their length in pixels, whatever
+// the line's shape.
 //
-// Each pixel gathers what stroking the whole line as one antialiased path gives it. Qt (and
-// Agg) fill a stroke with the non-zero rule and add up the coverage of every pass of the pen
-// over a pixel before clipping at full: a dense path that jitters or comes back over the same
-// pixels makes their antialiased edges solid. So each segment adds the coverage of its body (a
-// rectangle of the pen's width along it, to which the next segment's body joins without
-// overlap), and a pixel also takes at least the largest coverage of any one segment with round
-// ends, which gives the round joins and the ends of the line.
+// The picture is the one Qt's raster engine gives a stroked polyline: the pen's outline is
+// the sum of a rectangle along each segment, a bevel on the outer side of each join and a
+// square at each end, and a pixel takes the area of that outline over it, added up where
+// parts of it overlap (the non-zero rule) and clipped at full. So a dense path that jitters
+// or comes back over the same pixels makes their antialiased edges solid, as it does there.
+// Areas are accumulated along rows, a cell per pixel, and summed once at the end; the sum
+// does not depend on the order of the parts, so long lines are split between two threads,
+// each with cells of its own.
 class PathRaster {
 public:
+    PathRaster();
+    ~PathRaster();
+    PathRaster(const PathRaster&) = delete;
+    PathRaster& operator=(const PathRaster&) = delete;
+
     // Starts a new picture of the pixels of area, for a pen of the given width in pixels.
     void begin(const QRect& area, const QColor& color, double pen_width);
-    // A segment that stands for passes passes of the pen over its body (a run of jittering
-    // points drawn as one segment passes it more than once).
+    // The body of a segment (a rectangle of the pen's width along it, without ends), counted
+    // passes times (a run of jittering points drawn as one segment passes over it more than
+    // once).
     void add_segment(const QPointF& a, const QPointF& b, float passes = 1);
-    // Every segment between consecutive points of line, each point moved by offset, with the
-    // passes of each segment if given; a line of one point is a dot.
+    // A polyline as a pen draws it: its segments' bodies (with their passes, if given), bevel
+    // joins and square ends, each point moved by offset. A line of one point is a square dot.
     void add_polyline(const QVector<QPointF>& line, const QPointF& offset = QPointF(),
                       const QVector<float>& passes = {});
+    // The same for many polylines at once (passes empty or one vector a line).
+    void add_polylines(const std::vector<QVector<QPointF>>& lines, const QPointF& offset,
+                       const std::vector<QVector<float>>& passes);
 
     // The smallest rectangle holding every painted pixel (empty when none is), and those
-    // pixels as an image that shares the raster's memory: valid until the next begin or
-    // add_segment.
-    QRect painted() const;
+    // pixels as an image that shares the raster's memory: valid until the next begin or add.
+    QRect painted();
     QImage image();
 
 private:
-    void _add_row(int row, float x0, float y0, float ux, float uy, float length, float passes,
-                  int left, int right);
+    void _finish();
 
     QRect _area;
-    int _stride = 0;
-    // Coverage in units of 1/FULL: added up over segment bodies, and the largest of one
-    // segment with round ends.
-    std::vector<uint16_t> _sum;
-    std::vector<uint16_t> _largest;
-    std::vector<uint32_t> _pixels;           // the image: premultiplied colour, 0 outside the spans
-    std::vector<int> _row_left, _row_right;  // span of touched pixels of each row
-    bool _pixels_ready = false;
-    uint32_t _shades[256] = {};
+    int _margin = 0;  // cells beyond each side of the area, for the pen's reach
     float _half_width = 0;
-    float _reach = 0;  // half width and half a pixel: a round end covers nothing beyond it
-    float _span = 0;   // half width and half a diagonal: a body covers no pixel beyond it
-    int _top = 0, _bottom = -1;  // touched rows, relative to the area
+    std::vector<path_raster_detail::Cells> _cells;  // one set a thread
+    std::vector<uint32_t> _pixels;                  // the image: premultiplied colour, 0 elsewhere
+    QRect _written;  // pixels of the area written since the last begin
+    QRect _painted;
+    bool _finished = true;
+    uint32_t _shades[256] = {};
 };

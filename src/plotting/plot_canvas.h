@@ -116,7 +116,7 @@ public:
     bool is_held() const { return _held; }
     void set_held(bool held) { _held = held; }
 
-    // How long X-Y paths are drawn (reused by default); the others are kept to compare
+    // How long X-Y paths are drawn (accumulated by default); the others are kept to compare
     // pictures and speed with.
     void set_path_rendering(PathRendering rendering);
 
@@ -177,7 +177,7 @@ private:
     bool _right_axis_room = false;
     int _color_cycle = 0;
     bool _held = false;
-    PathRendering _path_rendering = PathRendering::Reused;
+    PathRendering _path_rendering = PathRendering::Accumulated;
     mutable bool _data_changed = true;
     bool _overlay_changed = false;
     bool _overlay_repaint_queued = false;

@@ -8,6 +8,10 @@
 namespace {
 // A run of points drawn as one segment counts as at most this many passes over it.
 constexpr double MAX_PASSES = 64;
+// A run keeps a point where the path turns by more than 30 degrees (this cosine) after a step
+// shorter than this share of the tolerance (longer steps that turn leave the run anyway).
+constexpr double MOST_TURN_AT_A_POINT = 0.87;
+constexpr double TURN_STEP = 0.5;
 
 bool missing(double x, double y) {
     return !std::isfinite(x) || !std::isfinite(y);
@@ -212,7 +216,7 @@ void PolylineBuilder::path(const double* x, const double* y, int begin, int end,
     double reach = 0;
     // Length of the path from the kept point to the latest point, and its last step.
     double travelled = 0;
-    QPointF latest;
+    QPointF latest, last_step;
 
     const auto end_segment = [&](const QPointF& p) {
         const QPointF v = p - kept;
@@ -264,10 +268,24 @@ void PolylineBuilder::path(const double* x, const double* y, int begin, int end,
         }
         const QPointF s = p - latest;
         const double step = std::sqrt(s.x() * s.x() + s.y() * s.y());
+        const QPointF turned_from = last_step;
         latest = p;
+        last_step = s;
         travelled += step;
         if (tolerance <= 0) {
             keep(p);
+            continue;
+        }
+        // A point where the path turns sharply is kept however close it lies to the run: the
+        // pen draws each short step across its own direction, so a path that turns round over
+        // a few points (the tip of a fine wiggle) is drawn wider than the straight run.
+        const double ahead = s.x() * turned_from.x() + s.y() * turned_from.y();
+        if (has_previous && step < TURN_STEP * tolerance &&
+            ahead < MOST_TURN_AT_A_POINT * step * std::hypot(turned_from.x(), turned_from.y())) {
+            travelled -= step;
+            keep(previous);
+            travelled = step;
+            follow(p);
             continue;
         }
         if (!has_direction) {

@@ -13,9 +13,6 @@ namespace {
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
 // Points of an X-Y path within this many pixels of a straight run are drawn as that run.
 constexpr double PATH_TOLERANCE = 0.1;
-// The same for a path accumulated into an image, whose segments cost less: the picture then
-// keeps closer to every point's.
-constexpr double ACCUMULATED_PATH_TOLERANCE = 0.05;
 }  // namespace
 
 TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
@@ -109,7 +106,7 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
         if (dense && _path_rendering != PathRendering::Stroked) {
             const bool accumulate =
                 _path_rendering == PathRendering::Accumulated && _can_accumulate(painter, pen);
-            _reduce(ax, ay, accumulate ? ACCUMULATED_PATH_TOLERANCE : PATH_TOLERANCE);
+            _reduce(ax, ay, PATH_TOLERANCE);
             if (accumulate) {
                 _accumulate(painter, bx, by);
                 return;
@@ -157,8 +154,7 @@ void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
         area &= painter->clipBoundingRect().translated(shift).toAlignedRect();
     raster.begin(area, painter->pen().color(), painter->pen().widthF());
     const QPointF offset = QPointF(bx, by) + shift;
-    for (size_t i = 0; i < _reduced.lines.size(); ++i)
-        raster.add_polyline(_reduced.lines[i], offset, _reduced.passes[i]);
+    raster.add_polylines(_reduced.lines, offset, _reduced.passes);
     if (raster.painted().isEmpty()) return;
     painter->save();
     painter->resetTransform();

@@ -42,7 +42,7 @@ private:
 
     const PlotTrace* _trace;
     double _pixels_per_point;
-    PathRendering _path_rendering = PathRendering::Reused;
+    PathRendering _path_rendering = PathRendering::Accumulated;
     // The long X-Y path as last reduced, in pixels before the axes' offsets: a pan shifts it
     // whole, and only new data, a new scale or another tolerance make it again.
     struct ReducedPath {

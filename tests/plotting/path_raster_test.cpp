@@ -30,7 +30,7 @@ struct Reduced {
 
 Reduced reduced(const std::vector<double>& x, const std::vector<double>& y) {
     Reduced result;
-    PolylineBuilder::path(x.data(), y.data(), 0, int(x.size()), 1, 0, 1, 0, 0.05,
+    PolylineBuilder::path(x.data(), y.data(), 0, int(x.size()), 1, 0, 1, 0, 0.1,
                           [&](const QVector<QPointF>& line, const QVector<float>& passes) {
                               result.lines.push_back(line);
                               result.passes.push_back(passes);
@@ -56,10 +56,16 @@ TEST_P(AccumulatedPath, LooksLikeAllItsPointsStroked) {
     }
     const QImage expected = stroke(all_points(x, y));
     ASSERT_GT(drawn_pixels(expected), 500);
-    // Every segment accumulated, and the path reduced first as the plot reduces it.
-    EXPECT_LT(differing_share(accumulate(all_points(x, y)), expected), 0.02) << "every point";
+    // Every segment accumulated, and the path reduced first as the plot reduces it; no
+    // pixel is painted that the stroke leaves blank (an outline not closed would paint the
+    // rest of its rows).
+    const QImage every = accumulate(all_points(x, y));
+    EXPECT_LT(differing_share(every, expected), 0.02) << "every point";
+    EXPECT_LE(drawn_pixels(every), drawn_pixels(expected) * 1.01) << "every point";
     const Reduced r = reduced(x, y);
-    EXPECT_LT(differing_share(accumulate(r.lines, r.passes), expected), 0.02) << "reduced";
+    const QImage reduced_path = accumulate(r.lines, r.passes);
+    EXPECT_LT(differing_share(reduced_path, expected), 0.02) << "reduced";
+    EXPECT_LE(drawn_pixels(reduced_path), drawn_pixels(expected) * 1.02) << "reduced";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,19 +117,36 @@ int alpha_at(PathRaster& raster, int x, int y) {
 
 TEST(PathRaster, CoverageOfAPenAlongARow) {
     // A pen 2 pixels wide along the centre of row 10 covers it whole and the rows beside it by
-    // half; a round end reaches one pixel beyond each end. A lone point is a dot.
+    // half; a square end reaches one pixel beyond each end of the line. A lone point is the
+    // pen's square about it.
     PathRaster raster;
     raster.begin(QRect(100, 200, 40, 30), QColor(0, 0, 255), 2);
-    raster.add_segment(QPointF(105, 210.5), QPointF(115, 210.5));
+    raster.add_polyline({QPointF(105, 210.5), QPointF(115, 210.5)});
     raster.add_polyline({QPointF(130.5, 220.5)});
-    EXPECT_EQ(raster.painted(), QRect(103, 208, 30, 15));
+    EXPECT_EQ(raster.painted(), QRect(104, 209, 28, 13));
     const struct {
         int x, y, alpha;
     } pixels[] = {{110, 210, 255}, {110, 209, 128}, {110, 211, 128}, {110, 208, 0},
-                  {104, 210, 255}, {103, 210, 0},   {130, 220, 255}, {131, 220, 128}};
+                  {104, 210, 255}, {103, 210, 0},   {116, 210, 0},   {130, 220, 255},
+                  {131, 220, 128}, {131, 221, 64},  {132, 220, 0}};
     for (const auto& p : pixels)
         EXPECT_NEAR(alpha_at(raster, p.x, p.y), p.alpha, 1) << p.x << "," << p.y;
-    EXPECT_EQ(QColor::fromRgba(raster.image().pixel(110 - 103, 210 - 208)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor::fromRgba(raster.image().pixel(110 - 104, 210 - 209)), QColor(0, 0, 255));
+}
+
+TEST(PathRaster, JoinsAreBevelledOutsideAndCoveredTwiceInside) {
+    // A right-angle turn at (20.5, 10.5), as Qt's raster engine draws it: the bevel leaves
+    // three eighths of the pixels at the outer corner, and the pixel at the inner corner, where
+    // both rectangles cover a quarter of it, is full.
+    PathRaster raster;
+    raster.begin(QRect(0, 0, 40, 30), Qt::blue, 2);
+    raster.add_polyline({QPointF(10.5, 10.5), QPointF(20.5, 10.5), QPointF(20.5, 20.5)});
+    const struct {
+        int x, y, alpha;
+    } pixels[] = {{20, 9, 96},   {21, 10, 96},  {21, 9, 0},   {20, 10, 255},
+                  {19, 11, 255}, {18, 11, 128}, {19, 12, 128}};
+    for (const auto& p : pixels)
+        EXPECT_NEAR(alpha_at(raster, p.x, p.y), p.alpha, 1) << p.x << "," << p.y;
 }
 
 TEST(PathRaster, PassesOverAPixelAddUpAndOnePassDoesNot) {
@@ -151,8 +174,8 @@ TEST(PathRaster, NothingOutsideTheAreaAndAFreshPictureOnEachBegin) {
     EXPECT_TRUE(raster.painted().isEmpty());
     raster.add_segment(QPointF(25, 25), QPointF(26, 26));
     raster.begin(QRect(0, 0, 50, 50), Qt::red, 2);
-    raster.add_segment(QPointF(5.5, 5.5), QPointF(5.5, 5.5));
-    EXPECT_EQ(raster.painted(), QRect(3, 3, 5, 5));
+    raster.add_polyline({QPointF(5.5, 5.5)});
+    EXPECT_EQ(raster.painted(), QRect(4, 4, 3, 3));
     EXPECT_EQ(alpha_at(raster, 5, 5), 255);
     EXPECT_EQ(alpha_at(raster, 25, 25), 0);
 }
