@@ -204,7 +204,7 @@ void BM_FullRepaintXY(benchmark::State& state, PathRendering rendering) {
         plot.repaint_now();
         QApplication::processEvents();
     }
-    plot.set_path_rendering(PathRendering::Reused);
+    plot.set_path_rendering(PathRendering::Accumulated);
 }
 BENCHMARK_CAPTURE(BM_FullRepaintXY, reused, PathRendering::Reused)
     ->Unit(benchmark::kMillisecond)

@@ -134,9 +134,12 @@ std::unique_ptr<PlotTrace> PlotCanvas::_make_trace(QVector<double> x, QVector<do
     auto trace = std::unique_ptr<PlotTrace>(new PlotTrace(this, resolved));
     trace->_plottable =
         new TracePlottable(_plot->xAxis, value_axis, trace.get(), points_to_pixels(1));
-    if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
-    else if (resolved.reference) trace->_plottable->setLayer(REFERENCE_LAYER);
+    if (resolved.overlay)
+        trace->_plottable->setLayer(_overlay_layer);
+    else if (resolved.reference)
+        trace->_plottable->setLayer(REFERENCE_LAYER);
     trace->_plottable->set_path_rendering(_path_rendering);
+    trace->_plottable->set_keep_picture(_held);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));
     return trace;
@@ -287,6 +290,11 @@ QPointF PlotCanvas::data_to_pixel(const QPointF& data) const {
 QPointF PlotCanvas::pixel_to_data(const QPointF& pixel) const {
     _sync_layout();
     return QPointF(_plot->xAxis->pixelToCoord(pixel.x()), _plot->yAxis->pixelToCoord(pixel.y()));
+}
+
+void PlotCanvas::set_held(bool held) {
+    _held = held;
+    for (const auto& trace : _traces) trace->_plottable->set_keep_picture(held);
 }
 
 void PlotCanvas::set_path_rendering(PathRendering rendering) {

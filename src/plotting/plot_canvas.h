@@ -114,7 +114,8 @@ public:
     // Held while the navigation toolbar's pan or zoom mode is on: other users of presses
     // leave them alone then.
     bool is_held() const { return _held; }
-    void set_held(bool held) { _held = held; }
+    // While held, long X-Y paths keep their pictures for a pan to move.
+    void set_held(bool held);
 
     // How long X-Y paths are drawn (accumulated by default); the others are kept to compare
     // pictures and speed with.

@@ -13,6 +13,8 @@ namespace {
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
 // Points of an X-Y path within this many pixels of a straight run are drawn as that run.
 constexpr double PATH_TOLERANCE = 0.1;
+// A kept picture of a path is moved when the path moved by whole pixels to within this.
+constexpr double KEPT_PICTURE_SHIFT = 1e-3;
 }  // namespace
 
 TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
@@ -137,6 +139,7 @@ void TracePlottable::_reduce(double ax, double ay, double tolerance) {
                                   _reduced.passes.back().squeeze();
                               });
         _reduced.valid = true;
+        ++_reduced.version;
         _reduced.ax = ax;
         _reduced.ay = ay;
         _reduced.tolerance = tolerance;
@@ -152,18 +155,57 @@ void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
     QRect area(QPoint(0, 0), QSize(painter->device()->width(), painter->device()->height()));
     if (painter->hasClipping())
         area &= painter->clipBoundingRect().translated(shift).toAlignedRect();
-    raster.begin(area, painter->pen().color(), painter->pen().widthF());
     const QPointF offset = QPointF(bx, by) + shift;
-    raster.add_polylines(_reduced.lines, offset, _reduced.passes);
-    if (raster.painted().isEmpty()) return;
+    const QColor color = painter->pen().color();
+    const double width = painter->pen().widthF();
     painter->save();
     painter->resetTransform();
-    painter->drawImage(raster.painted().topLeft(), raster.image());
+    if (_keep_picture && _kept.valid && _kept.version == _reduced.version && _kept.color == color &&
+        _kept.width == width) {
+        // Moved by whole pixels within what the kept picture holds: the same pixels, moved.
+        const QPointF moved = offset - _kept.offset;
+        const QPoint whole = moved.toPoint();
+        if (std::abs(moved.x() - whole.x()) < KEPT_PICTURE_SHIFT &&
+            std::abs(moved.y() - whole.y()) < KEPT_PICTURE_SHIFT &&
+            _kept.area.contains(area.translated(-whole))) {
+            if (!_kept.image.isNull()) painter->drawImage(_kept.position + whole, _kept.image);
+            painter->restore();
+            return;
+        }
+    }
+    // A picture kept for moving also holds half the area's size beyond each side.
+    if (_keep_picture)
+        area.adjust(-area.width() / 2, -area.height() / 2, area.width() / 2, area.height() / 2);
+    raster.begin(area, color, width);
+    raster.add_polylines(_reduced.lines, offset, _reduced.passes);
+    const QRect painted = raster.painted();
+    if (!painted.isEmpty()) painter->drawImage(painted.topLeft(), raster.image());
     painter->restore();
+    _kept.valid = _keep_picture;
+    if (!_keep_picture) {
+        _kept.image = QImage();
+        return;
+    }
+    _kept.image = painted.isEmpty() ? QImage() : raster.image().copy();
+    _kept.position = painted.topLeft();
+    _kept.offset = offset;
+    _kept.area = area;
+    _kept.version = _reduced.version;
+    _kept.color = color;
+    _kept.width = width;
+}
+
+void TracePlottable::set_keep_picture(bool keep) {
+    _keep_picture = keep;
+    if (!keep) {
+        _kept.valid = false;
+        _kept.image = QImage();
+    }
 }
 
 void TracePlottable::drop_reduced_path() {
     _reduced.valid = false;
+    ++_reduced.version;
     _reduced.lines.clear();
     _reduced.passes.clear();
 }

@@ -26,6 +26,9 @@ public:
     void set_path_rendering(PathRendering rendering) { _path_rendering = rendering; }
     // Called when the trace's data change.
     void drop_reduced_path();
+    // While set, an accumulated path keeps its picture (and half the view's size around it),
+    // so that a pan by whole pixels moves those pixels instead of drawing the path again.
+    void set_keep_picture(bool keep);
 
 protected:
     void draw(QCPPainter* painter) override;
@@ -47,9 +50,22 @@ private:
     // whole, and only new data, a new scale or another tolerance make it again.
     struct ReducedPath {
         bool valid = false;
+        int version = 0;  // counts the reductions and drops
         double ax = 0, ay = 0, tolerance = 0;
         std::vector<QVector<QPointF>> lines;
         std::vector<QVector<float>> passes;
     };
     ReducedPath _reduced;
+    bool _keep_picture = false;
+    struct KeptPicture {
+        bool valid = false;
+        QImage image;  // the painted pixels, drawn at position (device pixels)
+        QPoint position;
+        QPointF offset;   // the reduced path's offset in device pixels
+        QRect area;       // the device pixels it holds the picture of
+        int version = 0;  // of the reduced path
+        QColor color;
+        double width = 0;
+    };
+    KeptPicture _kept;
 };

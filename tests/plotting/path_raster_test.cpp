@@ -213,3 +213,53 @@ TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
                 ASSERT_EQ(accumulated.pixel(px, py), stroked.pixel(px, py)) << px << "," << py;
             }
 }
+
+TEST(PathRaster, PanWhileHeldMovesTheKeptPictureAsDrawingAfreshWould) {
+    // Two plots of the same long path; one is held (as in pan mode) and keeps its picture.
+    // Pans by whole pixels, one beyond what the kept picture holds, and new data while held:
+    // each picture is the one drawing afresh gives, but for rounding in the last shade.
+    auto held = shown_canvas();
+    auto fresh = shown_canvas();
+    ASSERT_TRUE(held && fresh);
+    QVector<double> x, y;
+    for (int i = 0; i < 300000; ++i) {
+        const double t = i * 1e-4;
+        x.append(std::cos(t) + 0.3 * std::cos(7 * t));
+        y.append(std::sin(1.7 * t));
+    }
+    for (PlotCanvas* canvas : {held.get(), fresh.get()}) {
+        canvas->trace(x, y, TraceStyle());
+        canvas->set_view(PlotView{-1, 1, -1, 1});
+    }
+    held->set_held(true);
+    held->render_pixmap();
+    const auto largest_difference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int py = 0; py < a.height(); ++py)
+            for (int px = 0; px < a.width(); ++px) {
+                const QColor ca = a.pixelColor(px, py), cb = b.pixelColor(px, py);
+                largest =
+                    std::max({largest, std::abs(ca.red() - cb.red()),
+                              std::abs(ca.green() - cb.green()), std::abs(ca.blue() - cb.blue())});
+            }
+        return largest;
+    };
+    const double per_pixel_x = 2 / held->axes_rect().width();
+    const double per_pixel_y = 2 / held->axes_rect().height();
+    double left = -1, bottom = -1;
+    for (const QPoint pixels : {QPoint(7, -3), QPoint(-40, 25), QPoint(500, 0), QPoint(1, 1)}) {
+        left -= pixels.x() * per_pixel_x;
+        bottom += pixels.y() * per_pixel_y;
+        for (PlotCanvas* canvas : {held.get(), fresh.get()})
+            canvas->set_view(PlotView{left, left + 2, bottom, bottom + 2});
+        EXPECT_LE(
+            largest_difference(held->render_pixmap().toImage(), fresh->render_pixmap().toImage()),
+            4)
+            << pixels.x() << "," << pixels.y();
+    }
+    for (double& value : y) value *= 0.5;
+    for (PlotCanvas* canvas : {held.get(), fresh.get()}) canvas->traces().front()->set_y_data(y);
+    EXPECT_LE(largest_difference(held->render_pixmap().toImage(), fresh->render_pixmap().toImage()),
+              4)
+        << "new data";
+}
