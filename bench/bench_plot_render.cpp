@@ -51,17 +51,19 @@ void capture_path(int k, QVector<double>& x, QVector<double>& y) {
 // Draws the data on a 2000 x 1000 widget shown on the offscreen screen. A widget pass is what
 // the user gets: the plot draws into its own paint buffers, reused from pass to pass (as
 // matplotlib's canvas reuses its renderer), and the window's backing store takes them on. A
-// pixmap pass draws into a new image each time, as saving a picture does. A stroked pass is a
-// widget pass with long X-Y paths reduced on every repaint and stroked by Qt, as they were
-// drawn before; an accumulated pass one with them accumulated into an image.
-enum class Target { Widget, Pixmap, Stroked, Accumulated };
+// pixmap pass draws into a new image each time, as saving a picture does. The widget and the
+// pixmap draw long X-Y paths as the plot does by default: reduced once for the axes' scale and
+// accumulated into an image on each pass. A stroked pass is a widget pass with them reduced on
+// every repaint and stroked by Qt, as they were first drawn; a reused pass one with the
+// reduction kept and stroked by Qt.
+enum class Target { Widget, Pixmap, Stroked, Reused };
 
 void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector<double>&),
             Target target) {
     PlotCanvas canvas(20, 10, 100);
     canvas.resize(2000, 1000);
     if (target == Target::Stroked) canvas.set_path_rendering(PathRendering::Stroked);
-    if (target == Target::Accumulated) canvas.set_path_rendering(PathRendering::Accumulated);
+    if (target == Target::Reused) canvas.set_path_rendering(PathRendering::Reused);
     canvas.set_grid(Qt::gray, LineStyle::Dashed, 0.5);
     for (int k = 0; k < TRACES; ++k) {
         QVector<double> x, y;
@@ -103,7 +105,7 @@ BENCHMARK_CAPTURE(render, 8x2200000_xy_stroked, capture_path, Target::Stroked)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
-BENCHMARK_CAPTURE(render, 8x2200000_xy_accumulated, capture_path, Target::Accumulated)
+BENCHMARK_CAPTURE(render, 8x2200000_xy_reused, capture_path, Target::Reused)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);

@@ -5,8 +5,8 @@ Renders 8 traces of 10000 points and 8 traces of 2.2 million points (as time ser
 X-Y paths), timing full renderings with canvas.draw(), and prints the median of each case.
 Given the path of the bench_plot_render program (--cpp PATH), it runs that too, in the same
 run, and prints the ratios matplotlib / ours, for our widget repaint and our pixmap rendering
-(and, for X-Y paths, our widget repaint with the paths reduced on every repaint and stroked, as
-before, and with them accumulated into an image).
+(and, for X-Y paths, our widget repaint with the paths reduced on every repaint and stroked by
+Qt, as they were first drawn, and with the reduction kept and stroked by Qt).
 
 Run with /usr/bin/python3 (numpy and matplotlib from Debian).
 """
@@ -74,7 +74,7 @@ def render_median_ms(make, repeats):
 
 def cpp_medians_ms(program, cases):
     """Medians of bench_plot_render per case: {name: {"widget": ms, "pixmap": ms}}."""
-    pattern = "|".join(f"render/{name}(_pixmap|_stroked|_accumulated)?/" for name in cases)
+    pattern = "|".join(f"render/{name}(_pixmap|_stroked|_reused)?/" for name in cases)
     out = subprocess.run(
         [program, "--benchmark_format=json", "--benchmark_report_aggregates_only=true",
          f"--benchmark_filter={pattern}"],
@@ -84,7 +84,7 @@ def cpp_medians_ms(program, cases):
         if b.get("aggregate_name") == "median":
             name = b["run_name"].split("/")[1]
             target = "widget"
-            for suffix in ("_pixmap", "_stroked", "_accumulated"):
+            for suffix in ("_pixmap", "_stroked", "_reused"):
                 if name.endswith(suffix):
                     name, target = name[: -len(suffix)], suffix[1:]
             medians.setdefault(name, {})[target] = b["real_time"]

@@ -217,6 +217,7 @@ void PolylineBuilder::path(const double* x, const double* y, int begin, int end,
     // Length of the path from the kept point to the latest point, and its last step.
     double travelled = 0;
     QPointF latest, last_step;
+    double last_step_length = 0;
 
     const auto end_segment = [&](const QPointF& p) {
         const QPointF v = p - kept;
@@ -234,7 +235,7 @@ void PolylineBuilder::path(const double* x, const double* y, int begin, int end,
     // p continues the run; the run takes its direction once it leaves the tolerance.
     const auto follow = [&](const QPointF& p) {
         const QPointF v = p - kept;
-        const double length = std::hypot(v.x(), v.y());
+        const double length = std::sqrt(v.x() * v.x() + v.y() * v.y());
         if (length > tolerance) {
             direction = v / length;
             has_direction = true;
@@ -269,8 +270,10 @@ void PolylineBuilder::path(const double* x, const double* y, int begin, int end,
         const QPointF s = p - latest;
         const double step = std::sqrt(s.x() * s.x() + s.y() * s.y());
         const QPointF turned_from = last_step;
+        const double turned_from_length = last_step_length;
         latest = p;
         last_step = s;
+        last_step_length = step;
         travelled += step;
         if (tolerance <= 0) {
             keep(p);
@@ -281,7 +284,7 @@ void PolylineBuilder::path(const double* x, const double* y, int begin, int end,
         // a few points (the tip of a fine wiggle) is drawn wider than the straight run.
         const double ahead = s.x() * turned_from.x() + s.y() * turned_from.y();
         if (has_previous && step < TURN_STEP * tolerance &&
-            ahead < MOST_TURN_AT_A_POINT * step * std::hypot(turned_from.x(), turned_from.y())) {
+            ahead < MOST_TURN_AT_A_POINT * step * turned_from_length) {
             travelled -= step;
             keep(previous);
             travelled = step;
