@@ -197,6 +197,25 @@ void BM_PanDragXY(benchmark::State& state) {
 }
 BENCHMARK(BM_PanDragXY)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
+void BM_ZoomStepXY(benchmark::State& state) {
+    // A zoom step changes the axes' scale: the path is reduced anew and drawn.
+    PlotCanvas& plot = *stopped_trajectory_plot().canvas;
+    const PlotView home = plot.view();
+    int step = 0;
+    for (auto _ : state) {
+        const double scale = ++step % 2 ? 0.9 : 1.0;
+        const double cx = (home.x_lower + home.x_upper) / 2;
+        const double cy = (home.y_lower + home.y_upper) / 2;
+        const double hx = (home.x_upper - home.x_lower) / 2 * scale;
+        const double hy = (home.y_upper - home.y_lower) / 2 * scale;
+        plot.set_view(PlotView{cx - hx, cx + hx, cy - hy, cy + hy});
+        plot.repaint_now();
+        QApplication::processEvents();
+    }
+    plot.set_view(home);
+}
+BENCHMARK(BM_ZoomStepXY)->Unit(benchmark::kMillisecond)->Iterations(6)->Repetitions(5);
+
 void BM_FullRepaintXY(benchmark::State& state, PathRendering rendering) {
     PlotCanvas& plot = *stopped_trajectory_plot().canvas;
     plot.set_path_rendering(rendering);

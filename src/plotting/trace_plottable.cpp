@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "path_raster.h"
 #include "plot_trace.h"
@@ -15,6 +16,8 @@ constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
 constexpr double PATH_TOLERANCE = 0.1;
 // A kept picture of a path is moved when the path moved by whole pixels to within this.
 constexpr double KEPT_PICTURE_SHIFT = 1e-3;
+// Paths of more points than this are reduced in two halves on two threads.
+constexpr int POINTS_TO_SPLIT_REDUCTION = 200000;
 }  // namespace
 
 TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
@@ -125,25 +128,53 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
 }
 
 void TracePlottable::_reduce(double ax, double ay, double tolerance) {
-    if (!_reduced.valid || _reduced.ax != ax || _reduced.ay != ay ||
-        _reduced.tolerance != tolerance) {
-        _reduced.lines.clear();
-        _reduced.passes.clear();
-        PolylineBuilder::path(_trace->x_data().constData(), _trace->y_data().constData(), 0,
-                              _trace->size(), ax, 0, ay, 0, tolerance,
-                              [this](const QVector<QPointF>& line, const QVector<float>& passes) {
+    if (_reduced.valid && _reduced.ax == ax && _reduced.ay == ay && _reduced.tolerance == tolerance)
+        return;
+    using Lines = std::vector<QVector<QPointF>>;
+    using Passes = std::vector<QVector<float>>;
+    const double* x = _trace->x_data().constData();
+    const double* y = _trace->y_data().constData();
+    const auto reduce = [=](int begin, int end, Lines& lines, Passes& passes) {
+        PolylineBuilder::path(x, y, begin, end, ax, 0, ay, 0, tolerance,
+                              [&](const QVector<QPointF>& line, const QVector<float>& counts) {
                                   // Kept at its own size, not at the builder's reserve.
-                                  _reduced.lines.push_back(line);
-                                  _reduced.lines.back().squeeze();
-                                  _reduced.passes.push_back(passes);
-                                  _reduced.passes.back().squeeze();
+                                  lines.push_back(line);
+                                  lines.back().squeeze();
+                                  passes.push_back(counts);
+                                  passes.back().squeeze();
                               });
-        _reduced.valid = true;
-        ++_reduced.version;
-        _reduced.ax = ax;
-        _reduced.ay = ay;
-        _reduced.tolerance = tolerance;
+    };
+    _reduced.lines.clear();
+    _reduced.passes.clear();
+    const int size = _trace->size();
+    if (size < POINTS_TO_SPLIT_REDUCTION) {
+        reduce(0, size, _reduced.lines, _reduced.passes);
+    } else {
+        // The second half on a thread of its own; the halves share their middle point, where
+        // a line running through it is joined again.
+        const int middle = size / 2;
+        Lines lines;
+        Passes passes;
+        std::thread second([&]() { reduce(middle, size, lines, passes); });
+        reduce(0, middle + 1, _reduced.lines, _reduced.passes);
+        second.join();
+        size_t first = 0;
+        if (!_reduced.lines.empty() && !lines.empty() &&
+            _reduced.lines.back().back() == lines.front().front()) {
+            _reduced.lines.back() += lines.front().mid(1);
+            _reduced.passes.back() += passes.front();
+            first = 1;
+        }
+        for (size_t k = first; k < lines.size(); ++k) {
+            _reduced.lines.push_back(std::move(lines[k]));
+            _reduced.passes.push_back(std::move(passes[k]));
+        }
     }
+    _reduced.valid = true;
+    ++_reduced.version;
+    _reduced.ax = ax;
+    _reduced.ay = ay;
+    _reduced.tolerance = tolerance;
 }
 
 void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
