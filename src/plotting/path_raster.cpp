@@ -47,6 +47,10 @@ double cross(const QPointF& a, const QPointF& b) {
     return a.x() * b.y() - a.y() * b.x();
 }
 
+bool finite(const QPointF& p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
 QPointF unit(const QPointF& v) {
     return v / std::sqrt(v.x() * v.x() + v.y() * v.y());
 }
@@ -236,7 +240,7 @@ void join_open(Cells& cells, const QPointF& at, const Open& in, const QPointF& o
 void add_range(Cells& cells, const Pen& pen, const QVector<QPointF>& line, int first, int last,
                const QPointF& shift, const QVector<float>& passes) {
     QPointF direction;  // of the last segment of some length; none yet while null
-    for (int i = first; i > 0 && direction.isNull(); --i)
+    for (int i = first; i > 0 && direction.isNull() && finite(line[i]) && finite(line[i - 1]); --i)
         if (line[i] != line[i - 1]) direction = unit(line[i] - line[i - 1]);
     Open open;
     bool is_open = false;
@@ -246,6 +250,13 @@ void add_range(Cells& cells, const Pen& pen, const QVector<QPointF>& line, int f
     };
     for (int i = first; i < last; ++i) {
         const QPointF a = line[i] + shift, b = line[i + 1] + shift;
+        if (!finite(a) || !finite(b)) {
+            // A missing point breaks the line: the parts end and start there.
+            if (!direction.isNull() && finite(a)) cap(cells, pen, a, direction);
+            close();
+            direction = QPointF();
+            continue;
+        }
         const QPointF v = b - a;
         if (v.x() == 0 && v.y() == 0) continue;
         const QPointF u = unit(v);
@@ -273,6 +284,7 @@ void add_range(Cells& cells, const Pen& pen, const QVector<QPointF>& line, int f
     close();
     if (last != line.size() - 1) return;
     const QPointF end = line[last] + shift;
+    if (!finite(end)) return;
     if (!direction.isNull()) {
         cap(cells, pen, end, direction);
     } else if (pen.is_near(end)) {

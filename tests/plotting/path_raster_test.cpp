@@ -172,6 +172,15 @@ TEST(PathRaster, NothingOutsideTheAreaAndAFreshPictureOnEachBegin) {
     raster.add_segment(QPointF(-1e9, -5), QPointF(1e9, -5));
     raster.add_segment(QPointF(80, 80), QPointF(80, 80));
     EXPECT_TRUE(raster.painted().isEmpty());
+    // A missing point breaks a line; nothing is drawn towards it.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    raster.add_polyline({QPointF(10.5, 40.5), QPointF(20.5, 40.5), QPointF(nan, 40.5),
+                         QPointF(30.5, 40.5), QPointF(40.5, 40.5)});
+    EXPECT_EQ(raster.painted(), QRect(9, 39, 33, 3));
+    const struct {
+        int x, alpha;
+    } row_40[] = {{20, 255}, {21, 128}, {22, 0}, {25, 0}, {28, 0}, {29, 128}, {30, 255}};
+    for (const auto& p : row_40) EXPECT_EQ(alpha_at(raster, p.x, 40), p.alpha) << p.x;
     raster.add_segment(QPointF(25, 25), QPointF(26, 26));
     raster.begin(QRect(0, 0, 50, 50), Qt::red, 2);
     raster.add_polyline({QPointF(5.5, 5.5)});
