@@ -11,6 +11,7 @@
 
 #include "color_path.h"
 #include "data_limits.h"
+#include "image_plot.h"
 #include "plot_legend.h"
 #include "plot_palette.h"
 #include "text_box_layerable.h"
@@ -63,11 +64,7 @@ void check_finite(double value) {
 }  // namespace
 
 PlotCanvas::PlotCanvas(double width, double height, double dpi, QWidget* parent)
-    : QWidget(parent),
-      _width_in(width),
-      _height_in(height),
-      _dpi(dpi),
-      _plot(new QCustomPlot(this)) {
+    : QWidget(parent), _width_in(width), _height_in(height), _dpi(dpi), _plot(new ImagePlot(this)) {
     // The canvas takes the mouse and the keys itself and hands them on as plot events.
     _plot->setAttribute(Qt::WA_TransparentForMouseEvents);
     _plot->setFocusPolicy(Qt::NoFocus);
@@ -134,8 +131,10 @@ std::unique_ptr<PlotTrace> PlotCanvas::_make_trace(QVector<double> x, QVector<do
     auto trace = std::unique_ptr<PlotTrace>(new PlotTrace(this, resolved));
     trace->_plottable =
         new TracePlottable(_plot->xAxis, value_axis, trace.get(), points_to_pixels(1));
-    if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
-    else if (resolved.reference) trace->_plottable->setLayer(REFERENCE_LAYER);
+    if (resolved.overlay)
+        trace->_plottable->setLayer(_overlay_layer);
+    else if (resolved.reference)
+        trace->_plottable->setLayer(REFERENCE_LAYER);
     trace->_plottable->set_path_rendering(_path_rendering);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));

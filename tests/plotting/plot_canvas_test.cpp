@@ -5,6 +5,7 @@
 
 #include "plot_test_helpers.h"
 #include "scope_colors.h"
+#include "stroke_compare.h"
 
 namespace {
 const double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
@@ -147,6 +148,41 @@ TEST(PlotCanvas, OverlayChangesRepaintOnlyTheOverlay) {
     EXPECT_EQ(canvas->render_count(), before);
     const QImage image = canvas->grab().toImage();
     EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 0.25, 0.5)), line->color());
+}
+
+TEST(PlotCanvas, DenseTraceOnTheWidgetLooksAsInASavedPicture) {
+    // The widget writes dense traces into its paint buffer; a saved picture fills their
+    // outlines with Qt. Parts beyond the axes and a gap of missing values test the clipping
+    // and the breaks.
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    QVector<double> x, y;
+    for (int i = 0; i < 200000; ++i) {
+        x.append(i * 1e-3);
+        y.append(i > 90000 && i < 95000 ? std::nan("")
+                                        : std::sin(i * 2e-5) + 0.2 * std::sin(i * 0.05));
+    }
+    canvas->trace(x, y);
+    TraceStyle translucent;
+    translucent.color = QColor(0, 128, 0, 120);
+    translucent.line_width = 4;
+    for (double& v : y) v = -v;
+    canvas->trace(x, y, translucent);
+    canvas->set_grid(Qt::gray, LineStyle::Dashed, 0.5);
+    canvas->set_view(PlotView{20, 180, -0.9, 0.9});
+    canvas->repaint_now();
+    PlotCanvas::process_pending_events();
+    // The axes area and a pixel more on each side, where a trace could spill over.
+    const QRect axes = canvas->axes_rect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QImage widget = canvas->grab().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
+    const QImage saved =
+        canvas->render_pixmap().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(differing_share(widget, saved), 0.01);
+    EXPECT_LE(largest_difference(widget, saved), 8);
+    // The trace is drawn at all: a column through its middle holds its colour.
+    const QPoint middle =
+        pixel_of(*canvas, 50, std::sin(50000 * 2e-5) + 0.2 * std::sin(2500.0)) - axes.topLeft();
+    EXPECT_EQ(widget.pixelColor(middle), canvas->traces().front()->color());
 }
 
 struct MouseRecord {
