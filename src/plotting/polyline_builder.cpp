@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "block_extremes.h"
+
 namespace {
 // A run of points drawn as one segment counts as at most this many passes over it.
 constexpr double MAX_PASSES = 64;
@@ -107,7 +109,8 @@ Extremes extremes(const double* y, int begin, int end) {
 }  // namespace
 
 void PolylineBuilder::sorted(const double* x, const double* y, int begin, int end, double ax,
-                             double bx, double ay, double by, const Sink& sink) {
+                             double bx, double ay, double by, const Sink& sink,
+                             const BlockExtremes* blocks) {
     if (end <= begin) return;
     // At most two points a pixel column.
     const double columns = std::abs(ax * (x[end - 1] - x[begin])) + 2;
@@ -170,7 +173,13 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
     for (int i = begin; i < end;) {
         const int next = column_end(i, end, length, column_of);
         length = next - i;
-        const Extremes e = next - i > 1 ? extremes(y, i, next) : Extremes{};
+        Extremes e;
+        if (blocks && next - i >= 2 * BlockExtremes::BLOCK) {
+            const BlockExtremes::Extremes b = blocks->of(y, i, next);
+            e = {b.min, b.max, b.min_at <= b.max_at, b.has_missing};
+        } else if (next - i > 1) {
+            e = extremes(y, i, next);
+        }
         if (next - i == 1 || e.has_missing) {
             for (; i < next; ++i) add_point(i);
             continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "block_extremes.h"
 #include "path_raster.h"
 #include "plot_trace.h"
 #include "polyline_builder.h"
@@ -12,6 +13,9 @@
 namespace {
 // Above this many points per pixel column a sorted series is reduced per column.
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
+// Above this many blocks of samples per pixel column (on average) a sorted series keeps its
+// block extremes: below it, reading every sample costs about as much.
+constexpr int BLOCK_COLUMNS = 2;
 // Points of an X-Y path within this many pixels of a straight run are drawn as that run.
 constexpr double PATH_TOLERANCE = 0.1;
 // The same for a path accumulated into an image, whose segments cost less: the picture then
@@ -95,13 +99,20 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
         const bool dense = end - begin > POINTS_PER_COLUMN_TO_REDUCE * columns;
         // A pen of width 0 is Qt's one-pixel cosmetic pen, which has no outline to fill.
+        // Columns of many samples take their extremes from the series' blocks, made at the
+        // first such drawing of these data and kept for every pan and zoom after it.
+        const BlockExtremes* blocks = nullptr;
+        if (end - begin >= BLOCK_COLUMNS * BlockExtremes::BLOCK * columns) {
+            if (!_blocks) _blocks = std::make_unique<BlockExtremes>(y, size);
+            blocks = _blocks.get();
+        }
         if (dense && _trace->line_style() == LineStyle::Solid && pen.widthF() > 0) {
-            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect);
+            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect, blocks);
             _fill_outlines(painter, lines);
             return;
         }
         if (dense)
-            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect);
+            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect, blocks);
         else
             PolylineBuilder::unsorted(x, y, begin, end, ax, bx, ay, by, 0, collect);
     } else {
@@ -168,6 +179,7 @@ void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
 }
 
 void TracePlottable::drop_reduced_path() {
+    _blocks.reset();
     _reduced.valid = false;
     _reduced.lines.clear();
     _reduced.passes.clear();

@@ -2,6 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include <memory>
+
+#include "block_extremes.h"
 #include "path_rendering.h"
 
 class PlotTrace;
@@ -54,4 +57,6 @@ private:
         std::vector<QVector<float>> passes;
     };
     ReducedPath _reduced;
+    // Extremes of a long sorted series' blocks, while its data stay as they are.
+    std::unique_ptr<BlockExtremes> _blocks;
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "block_extremes.h"
 #include "stroke_compare.h"
 
 namespace {
@@ -164,5 +165,34 @@ TEST(PolylineBuilder, DenseColumnBarRunsFromTheExtremeReachedFirst) {
                                 [&](const QVector<QPointF>& line) { lines.push_back(line); });
         ASSERT_EQ(lines.size(), 1u) << c.ay;
         EXPECT_EQ(lines[0], c.expected) << c.ay;
+    }
+}
+
+TEST(PolylineBuilder, BlockExtremesGiveTheSameColumnsAsEverySample) {
+    // Plateaus (ties between the extremes' first places), missing values inside and at the
+    // edges of blocks, and columns from under two blocks to many blocks wide.
+    QRandomGenerator rng(11);
+    std::vector<double> x, y;
+    for (int i = 0; i < 300000; ++i) {
+        x.push_back(i * 1e-3);
+        const int plateau = (i / 500) % 7;
+        double v = plateau == 3   ? 2.0
+                   : plateau == 5 ? -2.0
+                                  : std::sin(i * 1e-4) + rng.generateDouble();
+        if (i % 77777 == 0 || (i > 150000 && i < 150130) || i == 200063 || i == 200064)
+            v = i % 2 ? std::numeric_limits<double>::infinity() : std::nan("");
+        y.push_back(v);
+    }
+    const BlockExtremes blocks(y.data(), int(y.size()));
+    for (const double ax : {1.0 / 0.1, 1.0 / 0.4, 1.0 / 3.0, 1.0 / 40.0}) {
+        for (const double ay : {-50.0, 50.0}) {
+            std::vector<QVector<QPointF>> every, blocked;
+            PolylineBuilder::sorted(x.data(), y.data(), 1000, 290000, ax, 3.3, ay, 200,
+                                    [&](const QVector<QPointF>& l) { every.push_back(l); });
+            PolylineBuilder::sorted(
+                x.data(), y.data(), 1000, 290000, ax, 3.3, ay, 200,
+                [&](const QVector<QPointF>& l) { blocked.push_back(l); }, &blocks);
+            EXPECT_EQ(blocked, every) << ax << " " << ay;
+        }
     }
 }
