@@ -132,10 +132,8 @@ std::unique_ptr<PlotTrace> PlotCanvas::_make_trace(QVector<double> x, QVector<do
     auto trace = std::unique_ptr<PlotTrace>(new PlotTrace(this, resolved));
     trace->_plottable =
         new TracePlottable(_plot->xAxis, value_axis, trace.get(), points_to_pixels(1));
-    if (resolved.overlay)
-        trace->_plottable->setLayer(_overlay_layer);
-    else if (resolved.reference)
-        trace->_plottable->setLayer(REFERENCE_LAYER);
+    if (resolved.overlay) trace->_plottable->setLayer(_overlay_layer);
+    else if (resolved.reference) trace->_plottable->setLayer(REFERENCE_LAYER);
     trace->_plottable->set_path_rendering(_path_rendering);
     trace->_plottable->setVisible(trace->visible());
     trace->set_data(std::move(x), std::move(y));

@@ -16,7 +16,7 @@ namespace {
 struct DenseSeries {
     const char* name;
     std::function<double(int, QRandomGenerator&)> value;  // pixel y of sample i
-    int samples = 200000;                                 // across the picture
+    int samples = 200000;                                  // across the picture
 };
 
 class SortedReduction : public ::testing::TestWithParam<DenseSeries> {};
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](int i, QRandomGenerator&) { return 150 + 120 * std::sin(i * 3e-3); }},
         DenseSeries{"FlatWithSpikes",
                     [](int i, QRandomGenerator&) { return i % 5000 == 2500 ? 40.0 : 200.0; }},
-        // Three samples a column, up to 8 pixels apart: the
-        // bars of neighbouring columns are apart in y.
+        // Three samples a column, up to 8 pixels apart: the bars of neighbouring columns are
+        // apart in y.
         DenseSeries{"SteepWithFewSamplesPerColumn",
                     [](int i, QRandomGenerator&) { return 150 + 140 * std::sin(i * 0.02); }, 1170},
         // The scope's density: a few samples a column.
@@ -83,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return 150 + 100 * std::sin(i * 2e-3) + 3 * std::sin(i * 0.4);
                     },
                     2300},
-        // Runs of missing values cut the trace into pieces,
-        // some of them a lone point.
+        // Runs of missing values cut the trace into pieces, some of them a lone point.
         DenseSeries{"GapsOfMissingValues",
                     [](int i, QRandomGenerator& rng) {
                         const int k = i % 40000;
@@ -138,8 +137,8 @@ TEST(PolylineBuilder, MissingValueInsideADenseColumnBreaksTheLine) {
         x.push_back(i < 10 ? i * 0.1 : 1 + (i - 10) * 0.2);
         y.push_back(i);
     }
-    for (double bad :
-         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity()}) {
         y[5] = bad;
         std::vector<QVector<QPointF>> lines;
         PolylineBuilder::sorted(x.data(), y.data(), 0, 14, 1, 0, 1, 0,
@@ -158,8 +157,8 @@ TEST(PolylineBuilder, DenseColumnBarRunsFromTheExtremeReachedFirst) {
         double ay;
         QVector<QPointF> expected;
     };
-    for (const Case& c :
-         {Case{1, {{0.5, 9}, {0.5, 1}, {1.2, 4}}}, Case{-1, {{0.5, -9}, {0.5, -1}, {1.2, -4}}}}) {
+    for (const Case& c : {Case{1, {{0.5, 9}, {0.5, 1}, {1.2, 4}}},
+                          Case{-1, {{0.5, -9}, {0.5, -1}, {1.2, -4}}}}) {
         std::vector<QVector<QPointF>> lines;
         PolylineBuilder::sorted(x.data(), y.data(), 0, 4, 1, 0, c.ay, 0,
                                 [&](const QVector<QPointF>& line) { lines.push_back(line); });
