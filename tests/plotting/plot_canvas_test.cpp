@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "plot_test_helpers.h"
 #include "scope_colors.h"
@@ -148,6 +149,45 @@ TEST(PlotCanvas, OverlayChangesRepaintOnlyTheOverlay) {
     EXPECT_EQ(canvas->render_count(), before);
     const QImage image = canvas->grab().toImage();
     EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 0.25, 0.5)), line->color());
+}
+
+TEST(PlotTrace, LimitsAndOrderCountOnlyPointsWithBothValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        QVector<double> x, y;
+        std::optional<std::pair<double, double>> x_limits, y_limits;
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"in order", {0, 1, 2, 3, 4}, {5, -1, 7, 2, 0}, {{0, 4}}, {{-1, 7}}, true},
+        {"repeated x", {0, 1, 1, 1, 2, 3}, {1, 2, 3, 4, 5, 6}, {{0, 3}}, {{1, 6}}, true},
+        {"last pair out of order", {0, 1, 2, 3, 2.5}, {1, 1, 1, 1, 9}, {{0, 3}}, {{1, 9}}, false},
+        {"odd pair out of order",
+         {0, 2, 1, 3, 4, 5},
+         {1, 1, 1, 1, 1, 1},
+         {{0, 5}},
+         {{1, 1}},
+         false},
+        {"missing y at the end",
+         {0, 1, 2, 3, 4},
+         {3, 4, 5, 6, NAN_VALUE},
+         {{0, 3}},
+         {{3, 6}},
+         true},
+        {"infinite y first", {0, 1, 2, 3}, {-inf, 4, 5, 6}, {{1, 3}}, {{4, 6}}, true},
+        {"missing x", {0, NAN_VALUE, 2, 3}, {9, 4, 5, 6}, {{0, 3}}, {{5, 9}}, false},
+        {"two points", {1, 2}, {3, 4}, {{1, 2}}, {{3, 4}}, true},
+        {"one point", {1}, {3}, {{1, 1}}, {{3, 3}}, true},
+        {"nothing present", {NAN_VALUE, 1}, {1, NAN_VALUE}, std::nullopt, std::nullopt, false},
+    };
+    PlotCanvas canvas;
+    for (const Case& c : cases) {
+        const PlotTrace* trace = canvas.trace(c.x, c.y);
+        EXPECT_EQ(trace->x_limits(), c.x_limits) << c.name;
+        EXPECT_EQ(trace->y_limits(), c.y_limits) << c.name;
+        EXPECT_EQ(trace->x_sorted(), c.sorted) << c.name;
+    }
 }
 
 TEST(PlotCanvas, DenseTraceOnTheWidgetLooksAsInASavedPicture) {
