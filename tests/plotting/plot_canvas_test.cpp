@@ -225,6 +225,33 @@ TEST(PlotCanvas, DenseTraceOnTheWidgetLooksAsInASavedPicture) {
     EXPECT_EQ(widget.pixelColor(middle), canvas->traces().front()->color());
 }
 
+TEST(PlotCanvas, OverlayAddedLaterRepaintsAloneFromItsSecondChange) {
+    // Without anything on the overlay the plot keeps one paint buffer; the first overlay
+    // repaint then renders the figure once, later ones the overlay alone.
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    canvas->trace({0, 1}, {0, 1});
+    canvas->repaint_now();
+    PlotCanvas::process_pending_events();
+    EXPECT_EQ(canvas->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    TraceStyle overlay;
+    overlay.overlay = true;
+    PlotTrace* line = canvas->trace({0, 1}, {0.75, 0.75}, overlay);
+    canvas->request_repaint();
+    PlotCanvas::process_pending_events();
+    EXPECT_EQ(canvas->grab().toImage().pixelColor(pixel_of(*canvas, 0.25, 0.75)), line->color());
+    for (const double y : {0.5, 0.25}) {
+        const int before = canvas->render_count();
+        line->set_data({0, 1}, {y, y});
+        canvas->request_repaint();
+        PlotCanvas::process_pending_events();
+        EXPECT_EQ(canvas->render_count(), before) << y;
+        const QImage image = canvas->grab().toImage();
+        EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 0.25, y)), line->color()) << y;
+        EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 0.25, 0.75)), QColor(Qt::white)) << y;
+    }
+}
+
 struct MouseRecord {
     std::vector<PlotMouseEvent> presses, releases, moves;
     std::vector<QString> keys_down, keys_up;
