@@ -3,17 +3,18 @@
 #include <cstdint>
 #include <vector>
 
-// The lowest and highest values of a long series in blocks of BLOCK samples, with where each is
-// first reached: the extremes of any run of samples then come from the blocks inside it and
-// the few samples at its ends, not from every sample. Made once for a series and kept while
-// it stays as it is: a pan or zoom of a long capture draws its pixel columns from it.
+// The lowest and highest values of a long series in blocks of BLOCK samples, and which of the
+// two each block reaches first: the extremes of any run of samples then come from the blocks
+// inside it and the few samples at its ends, not from every sample. Made once for a series and
+// kept while it stays as it is: a pan or zoom of a long capture draws its pixel columns from it.
 class BlockExtremes {
 public:
     static constexpr int BLOCK = 64;
 
     struct Extremes {
         double min = 0, max = 0;
-        int min_at = -1, max_at = -1;  // the first sample holding each
+        int min_at = -1, max_at = -1;  // where each is reached: a sample, or a block's first
+        bool min_first = true;         // the lowest is reached no later than the highest
         bool has_missing = false;      // a value is NaN or infinite; then nothing else is set
     };
 
@@ -24,6 +25,5 @@ public:
 
 private:
     std::vector<double> _min, _max;
-    std::vector<int> _min_at, _max_at;
-    std::vector<uint8_t> _missing;
+    std::vector<uint8_t> _min_first, _missing;
 };

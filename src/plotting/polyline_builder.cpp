@@ -176,7 +176,7 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
         Extremes e;
         if (blocks && next - i >= 2 * BlockExtremes::BLOCK) {
             const BlockExtremes::Extremes b = blocks->of(y, i, next);
-            e = {b.min, b.max, b.min_at <= b.max_at, b.has_missing};
+            e = {b.min, b.max, b.min_first, b.has_missing};
         } else if (next - i > 1) {
             e = extremes(y, i, next);
         }
