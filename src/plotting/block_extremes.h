@@ -13,15 +13,16 @@ public:
 
     struct Extremes {
         double min = 0, max = 0;
-        int min_at = -1, max_at = -1;  // where each is reached: a sample, or a block's first
-        bool min_first = true;         // the lowest is reached no later than the highest
-        bool has_missing = false;      // a value is NaN or infinite; then nothing else is set
+        bool min_first = true;     // the lowest is reached no later than the highest
+        bool has_missing = false;  // a value is NaN or infinite; then nothing else is set
     };
 
     BlockExtremes(const double* y, int size);
 
     // The extremes of y[begin, end); y is the series the blocks were made of.
     Extremes of(const double* y, int begin, int end) const;
+    // The same from every sample of the run, read in vector lanes.
+    static Extremes of_samples(const double* y, int begin, int end);
 
 private:
     std::vector<double> _min, _max;
