@@ -9,6 +9,7 @@
 
 #include "gui_benchmark_main.h"
 #include "plot_canvas.h"
+#include "plot_trace.h"
 
 namespace {
 constexpr int TRACES = 8;
@@ -50,12 +51,15 @@ void capture_path(int k, QVector<double>& x, QVector<double>& y) {
 
 // Draws the data on a 2000 x 1000 widget shown on the offscreen screen. A widget pass is what
 // the user gets: the plot draws into its own paint buffers, reused from pass to pass (as
-// matplotlib's canvas reuses its renderer), and the window's backing store takes them on. A
-// pixmap pass draws into a new image each time, as saving a picture does. The widget and the
-// pixmap draw long X-Y paths as the plot does by default: reduced once for the axes' scale and
-// accumulated into an image on each pass. A stroked pass is a widget pass with them reduced on
-// every repaint and stroked by Qt, as they were first drawn; a reused pass one with the
-// reduction kept and stroked by Qt.
+// matplotlib's canvas reuses its renderer), and the window's backing store takes them on. Each
+// widget pass changes what the user's action changes: the scope's refresh sets every trace's
+// data anew (new y values, as the scope scales each frame's samples), fits the axes and asks
+// for a repaint; a pass over a capture pans its view a little, so axes, grid and traces are all
+// drawn again (a pan keeps the axes' scale, so a long X-Y path keeps its reduction and is
+// accumulated into an image anew). A pixmap pass draws into a new image each time, as saving a
+// picture does, on a canvas not drawn before. A stroked pass is a widget pass with long X-Y
+// paths reduced on every repaint and stroked by Qt, as they were first drawn; a reused pass one
+// with the reduction kept and stroked by Qt.
 enum class Target { Widget, Pixmap, Stroked, Reused };
 
 void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector<double>&),
@@ -76,8 +80,23 @@ void render(benchmark::State& state, void (*make)(int, QVector<double>&, QVector
         canvas.repaint_now();
         QCoreApplication::processEvents();
     }
+    const bool scope = make == scope_series;
+    const std::vector<PlotTrace*> traces = canvas.traces();
+    const auto [lower, upper] = canvas.x_range();
+    int pass = 0;
     for (auto _ : state) {
-        if (target != Target::Pixmap) {
+        if (target != Target::Pixmap && scope) {
+            for (PlotTrace* trace : traces) {
+                const QVector<double>& y = trace->y_data();
+                trace->set_data(trace->x_data(), QVector<double>(y.begin(), y.end()));
+            }
+            canvas.rescale();
+            canvas.set_x_range(traces.front()->x_data().first(), traces.front()->x_data().last());
+            canvas.request_repaint();
+            QCoreApplication::processEvents();
+        } else if (target != Target::Pixmap) {
+            const double shift = (++pass % 2 ? 1e-3 : -1e-3) * (upper - lower);
+            canvas.set_x_range(lower + shift, upper + shift);
             canvas.repaint_now();
             QCoreApplication::processEvents();
         } else {

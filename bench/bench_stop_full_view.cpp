@@ -1,6 +1,8 @@
 // Full view of the time plot at Stop after the largest capture the window allows: 1112 blocks,
 // 2.224 million samples per series. Measures the time from the Stop press to the rendered time
-// plot, and the process's peak resident memory. In the same run, opening a 2-D export of that
+// plot, and the process's peak resident memory. Given --dump_time_view=PATH, it writes what the
+// time plot then shows (its size and its traces) to PATH, for stop_full_view_matplotlib.py to
+// draw the same data with matplotlib. In the same run, opening a 2-D export of that
 // capture: from the call to the rendered views, the files read from the page cache. Then, with
 // every point of that capture on the trajectory plot (point step 1): the time of one step of a pan
 // drag there (a mouse move and the repaint it asks for), against a full repaint of the same plot
@@ -10,13 +12,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "canvas_2d.h"
@@ -238,10 +243,50 @@ BENCHMARK_CAPTURE(BM_FullRepaintXY, stroked, PathRendering::Stroked)
     ->Iterations(1)
     ->Repetitions(5);
 
+// The time plot as the last Stop left it: traces, width, height (int32), dpi (float64), samples
+// (int32), then the samples' times and each shown trace's values (float64, little-endian as the
+// machine's). Empty when the window was never made.
+bool dump_time_view(const QString& path) {
+    if (!window_holder) return false;
+    Canvas2D& views = *window_holder->window.canvas->canvas_2d;
+    std::vector<const PlotTrace*> shown;
+    for (const PlotTrace* trace : views.plots_time)
+        if (trace->is_visible_trace()) shown.push_back(trace);
+    if (shown.empty()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const PlotCanvas& plot = *views.canvas_time;
+    const int32_t head[3] = {int32_t(shown.size()), plot.width(), plot.height()};
+    const double dpi = plot.dpi();
+    const int32_t samples = shown.front()->size();
+    file.write(reinterpret_cast<const char*>(head), sizeof head);
+    file.write(reinterpret_cast<const char*>(&dpi), sizeof dpi);
+    file.write(reinterpret_cast<const char*>(&samples), sizeof samples);
+    const auto write = [&file, samples](const QVector<double>& values) {
+        file.write(reinterpret_cast<const char*>(values.constData()),
+                   qint64(std::min<int>(samples, values.size())) * qint64(sizeof(double)));
+    };
+    write(shown.front()->x_data());
+    for (const PlotTrace* trace : shown) write(trace->y_data());
+    return file.error() == QFile::NoError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return run_gui_benchmarks(argc, argv, [] {
+    // Our own option, taken out before Google Benchmark reads the rest.
+    const char* const DUMP = "--dump_time_view=";
+    QString dump_path;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], DUMP, std::strlen(DUMP)) == 0)
+            dump_path = QString::fromLocal8Bit(argv[i] + std::strlen(DUMP));
+        else
+            argv[kept++] = argv[i];
+    }
+    return run_gui_benchmarks(kept, argv, [&dump_path] {
+        if (!dump_path.isEmpty() && !dump_time_view(dump_path))
+            qWarning("the time view could not be written to %s", qPrintable(dump_path));
         exported_holder.reset();
         window_holder.reset();
     });

@@ -11,6 +11,7 @@
 
 #include "color_path.h"
 #include "data_limits.h"
+#include "image_plot.h"
 #include "plot_legend.h"
 #include "plot_palette.h"
 #include "text_box_layerable.h"
@@ -63,11 +64,7 @@ void check_finite(double value) {
 }  // namespace
 
 PlotCanvas::PlotCanvas(double width, double height, double dpi, QWidget* parent)
-    : QWidget(parent),
-      _width_in(width),
-      _height_in(height),
-      _dpi(dpi),
-      _plot(new QCustomPlot(this)) {
+    : QWidget(parent), _width_in(width), _height_in(height), _dpi(dpi), _plot(new ImagePlot(this)) {
     // The canvas takes the mouse and the keys itself and hands them on as plot events.
     _plot->setAttribute(Qt::WA_TransparentForMouseEvents);
     _plot->setFocusPolicy(Qt::NoFocus);
@@ -92,13 +89,14 @@ PlotCanvas::PlotCanvas(double width, double height, double dpi, QWidget* parent)
     connect(_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             [this](const QCPRange& range) { emit x_range_changed(range.lower, range.upper); });
     // Everything but the overlay shares one paint buffer; the overlay (rulers, their texts) has
-    // the only other, so that it repaints alone. QCustomPlot's own overlay layer holds nothing
-    // here and would cost a buffer to clear and compose on every repaint.
+    // the only other while it shows something, so that it repaints alone. QCustomPlot's own overlay
+    // layer holds nothing here and would cost a buffer to clear and compose on every repaint.
     QCPLayer* unused_overlay = _plot->layer(QStringLiteral("overlay"));
     unused_overlay->setMode(QCPLayer::lmLogical);
     _plot->addLayer(OVERLAY_LAYER, unused_overlay, QCustomPlot::limAbove);
     _overlay_layer = _plot->layer(OVERLAY_LAYER);
     _overlay_layer->setMode(QCPLayer::lmBuffered);
+    static_cast<ImagePlot*>(_plot)->set_buffered_while_shown(_overlay_layer);
     _plot->addLayer(REFERENCE_LAYER, _plot->layer(QStringLiteral("main")), QCustomPlot::limBelow);
     _plot->setCurrentLayer(QStringLiteral("main"));
     _plot->setAutoAddPlottableToLegend(false);

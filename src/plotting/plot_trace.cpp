@@ -1,6 +1,8 @@
 #include "plot_trace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "plot_canvas.h"
@@ -132,6 +134,43 @@ void PlotTrace::_changed() {
     _canvas->_mark_changed(_overlay);
 }
 
+namespace {
+// Limits of a trace whose values are all present, x in order: one pass in vector lanes, the
+// check of x's order and of missing values folded in. False when a value is missing or x is out
+// of order; the caller then goes point by point.
+bool fast_limits(const double* x, const double* y, int n, double& y_lo, double& y_hi) {
+    using Pair = double __attribute__((vector_size(16)));
+    if (n < 2) return false;
+    const Pair first = {y[0], y[0]};
+    Pair lo = first, hi = first, check = {}, disorder = {};
+    int i = 0;
+    for (; i + 2 < n; i += 2) {
+        Pair xv, next, yv;
+        std::memcpy(&xv, x + i, sizeof xv);
+        std::memcpy(&next, x + i + 1, sizeof next);
+        std::memcpy(&yv, y + i, sizeof yv);
+        lo = yv < lo ? yv : lo;
+        hi = yv > hi ? yv : hi;
+        // v - v is 0 for a number and NaN for a NaN or an infinity, which the sums then keep.
+        check += (xv - xv) + (yv - yv);
+        disorder += next < xv ? Pair{1, 1} : Pair{0, 0};
+    }
+    double lo_s = std::min(lo[0], lo[1]), hi_s = std::max(hi[0], hi[1]);
+    double check_s = check[0] + check[1];
+    bool ordered = disorder[0] == 0 && disorder[1] == 0;
+    for (; i < n; ++i) {
+        lo_s = std::min(lo_s, y[i]);
+        hi_s = std::max(hi_s, y[i]);
+        check_s += (x[i] - x[i]) + (y[i] - y[i]);
+        if (i > 0 && x[i] < x[i - 1]) ordered = false;
+    }
+    if (!std::isfinite(check_s) || !ordered) return false;
+    y_lo = lo_s;
+    y_hi = hi_s;
+    return true;
+}
+}  // namespace
+
 void PlotTrace::_compute_limits() const {
     if (_limits_valid) return;
     _limits_valid = true;
@@ -143,6 +182,11 @@ void PlotTrace::_compute_limits() const {
     const double* y = _y.constData();
     double x_lo = std::numeric_limits<double>::infinity(), x_hi = -x_lo;
     double y_lo = x_lo, y_hi = -x_lo;
+    if (fast_limits(x, y, n, y_lo, y_hi)) {
+        _x_limits = std::make_pair(x[0], x[n - 1]);
+        _y_limits = std::make_pair(y_lo, y_hi);
+        return;
+    }
     bool any = false;
     for (int i = 0; i < n; ++i) {
         const bool x_ok = std::isfinite(x[i]);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
+
+#include "block_extremes.h"
 
 namespace {
 // A run of points drawn as one segment counts as at most this many passes over it.
@@ -61,57 +62,11 @@ void hand_over(QVector<QPointF>& line, int capacity, const PolylineBuilder::Sink
     line.reserve(capacity);
 }
 
-struct Extremes {
-    double min = 0;
-    double max = 0;
-    bool min_first = true;     // the minimum is reached no later than the maximum
-    bool has_missing = false;  // a value is NaN or infinite: the caller goes point by point
-};
-
-// Lowest and highest of y[begin, end), in two pairs of vector lanes.
-Extremes extremes(const double* y, int begin, int end) {
-    using Pair = double __attribute__((vector_size(16)));
-    const Pair first = {y[begin], y[begin]};
-    Pair lo0 = first, lo1 = first, hi0 = first, hi1 = first, check0 = {}, check1 = {};
-    // v - v is 0 for a number and NaN for a NaN or an infinity, which the sums then keep.
-    int k = begin;
-    for (; k + 4 <= end; k += 4) {
-        Pair v0, v1;
-        std::memcpy(&v0, y + k, sizeof v0);
-        std::memcpy(&v1, y + k + 2, sizeof v1);
-        lo0 = v0 < lo0 ? v0 : lo0;
-        lo1 = v1 < lo1 ? v1 : lo1;
-        hi0 = v0 > hi0 ? v0 : hi0;
-        hi1 = v1 > hi1 ? v1 : hi1;
-        check0 += v0 - v0;
-        check1 += v1 - v1;
-    }
-    double lo = std::min({lo0[0], lo0[1], lo1[0], lo1[1]});
-    double hi = std::max({hi0[0], hi0[1], hi1[0], hi1[1]});
-    double check = check0[0] + check0[1] + check1[0] + check1[1];
-    for (; k < end; ++k) {
-        lo = y[k] < lo ? y[k] : lo;
-        hi = y[k] > hi ? y[k] : hi;
-        check += y[k] - y[k];
-    }
-    Extremes e;
-    e.has_missing = !std::isfinite(check);
-    if (e.has_missing) return e;
-    e.min = lo;
-    e.max = hi;
-    for (k = begin; k < end; ++k) {
-        if (y[k] == e.min) break;
-        if (y[k] == e.max) {
-            e.min_first = false;
-            break;
-        }
-    }
-    return e;
-}
 }  // namespace
 
 void PolylineBuilder::sorted(const double* x, const double* y, int begin, int end, double ax,
-                             double bx, double ay, double by, const Sink& sink) {
+                             double bx, double ay, double by, const Sink& sink,
+                             const BlockExtremes* blocks) {
     if (end <= begin) return;
     // At most two points a pixel column.
     const double columns = std::abs(ax * (x[end - 1] - x[begin])) + 2;
@@ -174,7 +129,11 @@ void PolylineBuilder::sorted(const double* x, const double* y, int begin, int en
     for (int i = begin; i < end;) {
         const int next = column_end(i, end, length, column_of);
         length = next - i;
-        const Extremes e = next - i > 1 ? extremes(y, i, next) : Extremes{};
+        BlockExtremes::Extremes e;
+        if (blocks && next - i >= 2 * BlockExtremes::BLOCK)
+            e = blocks->of(y, i, next);
+        else if (next - i > 1)
+            e = BlockExtremes::of_samples(y, i, next);
         if (next - i == 1 || e.has_missing) {
             for (; i < next; ++i) add_point(i);
             continue;

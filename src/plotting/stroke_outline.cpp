@@ -60,13 +60,11 @@ void extend(QPolygonF& side, double x0, double x1, double y) {
     side << QPointF(x0, y) << QPointF(x1, y);
 }
 
-// The outline of the union of the rectangles of count bars: between consecutive rectangle
-// edges the covering bars are a contiguous range, whose extremes give the union's top and
-// bottom there. The outline is cut into pieces at every SEAM_PIXELS-th pixel boundary: the
-// rasteriser slows down sharply on outlines of thousands of corners, and a cut on a pixel
-// boundary leaves no trace in the picture.
-void add_outline(const Bar* bars, int count, double h, Scratch& scratch,
-                 std::vector<QPolygonF>& fills) {
+// The union of the rectangles of count bars, handed to emit as spans from left to right: between
+// consecutive rectangle edges the covering bars are a contiguous range, whose extremes give the
+// union's top and bottom there.
+template <class Emit>
+void for_each_span(const Bar* bars, int count, double h, Scratch& scratch, const Emit& emit) {
     std::vector<double>& lefts = scratch.lefts;
     std::vector<double>& rights = scratch.rights;
     std::vector<double>& edges = scratch.edges;
@@ -79,18 +77,9 @@ void add_outline(const Bar* bars, int count, double h, Scratch& scratch,
     edges.resize(2 * size_t(count));
     std::merge(lefts.begin(), lefts.end(), rights.begin(), rights.end(), edges.begin());
 
-    QPolygonF top, bottom;
-    const auto close = [&]() {
-        if (top.isEmpty()) return;
-        std::reverse(bottom.begin(), bottom.end());
-        fills.push_back(top + bottom);
-        top.clear();
-        bottom.clear();
-    };
     int first = 0, last = -1;
-    double seam = (std::floor(edges.front() / SEAM_PIXELS) + 1) * SEAM_PIXELS;
     for (size_t k = 0; k + 1 < edges.size(); ++k) {
-        double x0 = edges[k];
+        const double x0 = edges[k];
         const double x1 = edges[k + 1];
         if (!(x1 > x0)) continue;
         const double mid = (x0 + x1) / 2;
@@ -102,33 +91,80 @@ void add_outline(const Bar* bars, int count, double h, Scratch& scratch,
             lo = std::min(lo, bars[i].lo);
             hi = std::max(hi, bars[i].hi);
         }
+        emit(x0, x1, lo - h, hi + h);
+    }
+}
+
+// The union's outline, cut into pieces at every SEAM_PIXELS-th pixel boundary of the device
+// (at x + seam_offset): the rasteriser slows down sharply on outlines of thousands of corners,
+// and a cut on a pixel boundary leaves no trace in the picture.
+void add_outline(const Bar* bars, int count, double h, double seam_offset, Scratch& scratch,
+                 std::vector<QPolygonF>& fills) {
+    QPolygonF top, bottom;
+    const auto close = [&]() {
+        if (top.isEmpty()) return;
+        std::reverse(bottom.begin(), bottom.end());
+        fills.push_back(top + bottom);
+        top.clear();
+        bottom.clear();
+    };
+    double seam = std::nan("");
+    for_each_span(bars, count, h, scratch, [&](double x0, double x1, double upper, double lower) {
+        if (std::isnan(seam))
+            seam = (std::floor((x0 + seam_offset) / SEAM_PIXELS) + 1) * SEAM_PIXELS - seam_offset;
         for (; seam < x1; seam += SEAM_PIXELS) {
             if (seam <= x0) continue;
-            extend(top, x0, seam, lo - h);
-            extend(bottom, x0, seam, hi + h);
+            extend(top, x0, seam, upper);
+            extend(bottom, x0, seam, lower);
             close();
             x0 = seam;
         }
-        extend(top, x0, x1, lo - h);
-        extend(bottom, x0, x1, hi + h);
-    }
+        extend(top, x0, x1, upper);
+        extend(bottom, x0, x1, lower);
+    });
     close();
+}
+
+// Splits the bars into runs whose rectangles touch, hands each run to outline and each gap
+// between runs to join.
+template <class Outline>
+void for_each_run(const QVector<QPointF>& line, double h, Scratch& scratch, QVector<QLineF>& joins,
+                  const Outline& outline) {
+    std::vector<Bar>& bars = scratch.bars;
+    bars_of(line, bars);
+    for (size_t i = 1; i < bars.size(); ++i) bridge(bars[i - 1], bars[i], h);
+    size_t run = 0;
+    for (size_t i = 1; i <= bars.size(); ++i) {
+        if (i < bars.size() && touch(bars[i - 1], bars[i], h)) continue;
+        outline(bars.data() + run, int(i - run));
+        if (i < bars.size())
+            joins.append(QLineF(bars[i - 1].x, bars[i - 1].last, bars[i].x, bars[i].first));
+        run = i;
+    }
 }
 }  // namespace
 
-StrokeOutline StrokeOutline::of_bars(const QVector<QPointF>& line, double half_width) {
+StrokeOutline StrokeOutline::of_bars(const QVector<QPointF>& line, double half_width,
+                                     double seam_offset) {
     StrokeOutline result;
     thread_local Scratch scratch;
-    std::vector<Bar>& bars = scratch.bars;
-    bars_of(line, bars);
-    for (size_t i = 1; i < bars.size(); ++i) bridge(bars[i - 1], bars[i], half_width);
-    size_t run = 0;
-    for (size_t i = 1; i <= bars.size(); ++i) {
-        if (i < bars.size() && touch(bars[i - 1], bars[i], half_width)) continue;
-        add_outline(bars.data() + run, int(i - run), half_width, scratch, result.fills);
-        if (i < bars.size())
-            result.joins.append(QLineF(bars[i - 1].x, bars[i - 1].last, bars[i].x, bars[i].first));
-        run = i;
-    }
+    for_each_run(line, half_width, scratch, result.joins, [&](const Bar* bars, int count) {
+        add_outline(bars, count, half_width, seam_offset, scratch, result.fills);
+    });
     return result;
+}
+
+void StrokeOutline::spans_of_bars(const QVector<QPointF>& line, double half_width,
+                                  std::vector<Span>& spans, QVector<QLineF>& joins) {
+    thread_local Scratch scratch;
+    for_each_run(line, half_width, scratch, joins, [&](const Bar* bars, int count) {
+        for_each_span(bars, count, half_width, scratch,
+                      [&spans](double x0, double x1, double top, double bottom) {
+                          if (!spans.empty() && spans.back().x1 == x0 && spans.back().top == top &&
+                              spans.back().bottom == bottom)
+                              spans.back().x1 = x1;
+                          else
+                              spans.push_back({x0, x1, top, bottom});
+                      });
+    });
 }

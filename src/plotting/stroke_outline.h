@@ -14,8 +14,20 @@
 // Filling each pixel once instead of stroking thousands of overlapping segments is what makes
 // long captures quick to draw.
 struct StrokeOutline {
+    // A piece of the union: from x0 to x1 it covers top to bottom (top < bottom).
+    struct Span {
+        double x0, x1, top, bottom;
+    };
+
     std::vector<QPolygonF> fills;
     QVector<QLineF> joins;
 
-    static StrokeOutline of_bars(const QVector<QPointF>& line, double half_width);
+    // The outline is cut on pixel boundaries of the device it is painted on, where x +
+    // seam_offset is whole.
+    static StrokeOutline of_bars(const QVector<QPointF>& line, double half_width,
+                                 double seam_offset = 0);
+    // The same union as spans, appended to spans from left to right, apart from one another,
+    // and its joins appended to joins.
+    static void spans_of_bars(const QVector<QPointF>& line, double half_width,
+                              std::vector<Span>& spans, QVector<QLineF>& joins);
 };

@@ -4,14 +4,19 @@
 #include <cmath>
 #include <thread>
 
+#include "block_extremes.h"
 #include "path_raster.h"
 #include "plot_trace.h"
 #include "polyline_builder.h"
+#include "span_raster.h"
 #include "stroke_outline.h"
 
 namespace {
 // Above this many points per pixel column a sorted series is reduced per column.
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
+// Above this many blocks of samples per pixel column (on average) a sorted series keeps its
+// block extremes: below it, reading every sample costs about as much.
+constexpr int BLOCK_COLUMNS = 2;
 // Points of an X-Y path within this many pixels of a straight run are drawn as that run.
 constexpr double PATH_TOLERANCE = 0.1;
 // A kept picture of a path is moved when the path moved by whole pixels to within this.
@@ -96,13 +101,20 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
         const bool dense = end - begin > POINTS_PER_COLUMN_TO_REDUCE * columns;
         // A pen of width 0 is Qt's one-pixel cosmetic pen, which has no outline to fill.
+        // Columns of many samples take their extremes from the series' blocks, made at the
+        // first such drawing of these data and kept for every pan and zoom after it.
+        const BlockExtremes* blocks = nullptr;
+        if (end - begin >= BLOCK_COLUMNS * BlockExtremes::BLOCK * columns) {
+            if (!_blocks) _blocks = std::make_unique<BlockExtremes>(y, size);
+            blocks = _blocks.get();
+        }
         if (dense && _trace->line_style() == LineStyle::Solid && pen.widthF() > 0) {
-            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect);
+            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect, blocks);
             _fill_outlines(painter, lines);
             return;
         }
         if (dense)
-            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect);
+            PolylineBuilder::sorted(x, y, begin, end, ax, bx, ay, by, collect, blocks);
         else
             PolylineBuilder::unsorted(x, y, begin, end, ax, bx, ay, by, 0, collect);
     } else {
@@ -235,6 +247,7 @@ void TracePlottable::set_keep_picture(bool keep) {
 }
 
 void TracePlottable::drop_reduced_path() {
+    _blocks.reset();
     _reduced.valid = false;
     ++_reduced.version;
     _reduced.lines.clear();
@@ -268,16 +281,55 @@ void TracePlottable::_fill_outlines(QCPPainter* painter,
     // neighbours: filling their union paints every pixel once.
     const QPen pen = painter->pen();
     QVector<QLineF> joins;
-    for (const auto& line : lines) {
-        const StrokeOutline outline = StrokeOutline::of_bars(line, pen.widthF() / 2);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(pen.color());
-        for (const QPolygonF& fill : outline.fills) painter->drawPolygon(fill);
-        joins += outline.joins;
+    if (QImage* image = _writable_image(painter)) {
+        // The union's pixels written straight into the buffer the plot paints on.
+        const QTransform transform = painter->combinedTransform();
+        const QPointF shift(transform.dx(), transform.dy());
+        const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect().translated(shift)
+                                                   : QRectF(image->rect());
+        const QRect area(QPoint(qRound(clip.left()), qRound(clip.top())),
+                         QPoint(qRound(clip.right()) - 1, qRound(clip.bottom()) - 1));
+        thread_local std::vector<StrokeOutline::Span> spans;
+        for (const auto& line : lines) {
+            spans.clear();
+            StrokeOutline::spans_of_bars(line, pen.widthF() / 2, spans, joins);
+            SpanRaster::paint(*image, area, pen.color(), spans, shift);
+        }
+    } else {
+        // Cuts in the outlines fall on the device's pixel boundaries, which the plot's half-pixel
+        // shift of antialiased drawing moves.
+        const double seam_offset = painter->combinedTransform().dx();
+        for (const auto& line : lines) {
+            const StrokeOutline outline =
+                StrokeOutline::of_bars(line, pen.widthF() / 2, seam_offset);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(pen.color());
+            for (const QPolygonF& fill : outline.fills) painter->drawPolygon(fill);
+            joins += outline.joins;
+        }
     }
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     painter->drawLines(joins);
+}
+
+QImage* TracePlottable::_writable_image(const QCPPainter* painter) const {
+    // Pixels are written one to one only on an image the raster engine paints as they are:
+    // unscaled, antialiased, painted over, clipped (if at all) to one rectangle.
+    QPaintDevice* device = painter->device();
+    if (!device || device->devType() != QInternal::Image || !painter->paintEngine() ||
+        painter->paintEngine()->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) ||
+        image->devicePixelRatioF() != 1 || !painter->testRenderHint(QPainter::Antialiasing) ||
+        painter->combinedTransform().type() > QTransform::TxTranslate ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter->opacity() != 1)
+        return nullptr;
+    if (painter->hasClipping() && painter->clipRegion().rectCount() > 1) return nullptr;
+    return image;
 }
 
 void TracePlottable::_draw_markers(QCPPainter* painter) {

@@ -2,6 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include <memory>
+
+#include "block_extremes.h"
 #include "path_rendering.h"
 
 class PlotTrace;
@@ -38,6 +41,8 @@ private:
     void _draw_lines(QCPPainter* painter);
     void _stroke(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines);
     void _fill_outlines(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines);
+    // The image the painter paints on, when its pixels may be written directly.
+    QImage* _writable_image(const QCPPainter* painter) const;
     void _draw_markers(QCPPainter* painter);
     bool _can_accumulate(const QCPPainter* painter, const QPen& pen) const;
     void _reduce(double ax, double ay, double tolerance);
@@ -68,4 +73,6 @@ private:
         double width = 0;
     };
     KeptPicture _kept;
+    // Extremes of a long sorted series' blocks, while its data stay as they are.
+    std::unique_ptr<BlockExtremes> _blocks;
 };

@@ -32,9 +32,14 @@ template <typename T>
 QVector<double> take_every(const T* values, int begin, int end, int step, double coef = 1.0) {
     QVector<double> out;
     if (begin >= end) return out;
-    out.reserve((end - begin - 1) / step + 1);
+    const int count = (end - begin - 1) / step + 1;
+    out.reserve(count);
     prefer_huge_pages(out.data(), out.capacity() * sizeof(double));
-    for (int k = begin; k < end; k += step) out.append(values[k] * coef);
+    // Sized first, then written through a pointer: a loop of appends checks the capacity at
+    // every value and runs in no vector lanes.
+    out.resize(count);
+    double* to = out.data();
+    for (int k = begin; k < end; k += step) *to++ = values[k] * coef;
     return out;
 }
 

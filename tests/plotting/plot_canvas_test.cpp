@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "plot_test_helpers.h"
 #include "scope_colors.h"
+#include "stroke_compare.h"
 
 namespace {
 const double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
@@ -147,6 +149,107 @@ TEST(PlotCanvas, OverlayChangesRepaintOnlyTheOverlay) {
     EXPECT_EQ(canvas->render_count(), before);
     const QImage image = canvas->grab().toImage();
     EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 0.25, 0.5)), line->color());
+}
+
+TEST(PlotTrace, LimitsAndOrderCountOnlyPointsWithBothValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        QVector<double> x, y;
+        std::optional<std::pair<double, double>> x_limits, y_limits;
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"in order", {0, 1, 2, 3, 4}, {5, -1, 7, 2, 0}, {{0, 4}}, {{-1, 7}}, true},
+        {"repeated x", {0, 1, 1, 1, 2, 3}, {1, 2, 3, 4, 5, 6}, {{0, 3}}, {{1, 6}}, true},
+        {"last pair out of order", {0, 1, 2, 3, 2.5}, {1, 1, 1, 1, 9}, {{0, 3}}, {{1, 9}}, false},
+        {"odd pair out of order",
+         {0, 2, 1, 3, 4, 5},
+         {1, 1, 1, 1, 1, 1},
+         {{0, 5}},
+         {{1, 1}},
+         false},
+        {"missing y at the end",
+         {0, 1, 2, 3, 4},
+         {3, 4, 5, 6, NAN_VALUE},
+         {{0, 3}},
+         {{3, 6}},
+         true},
+        {"infinite y first", {0, 1, 2, 3}, {-inf, 4, 5, 6}, {{1, 3}}, {{4, 6}}, true},
+        {"missing x", {0, NAN_VALUE, 2, 3}, {9, 4, 5, 6}, {{0, 3}}, {{5, 9}}, false},
+        {"two points", {1, 2}, {3, 4}, {{1, 2}}, {{3, 4}}, true},
+        {"one point", {1}, {3}, {{1, 1}}, {{3, 3}}, true},
+        {"nothing present", {NAN_VALUE, 1}, {1, NAN_VALUE}, std::nullopt, std::nullopt, false},
+    };
+    PlotCanvas canvas;
+    for (const Case& c : cases) {
+        const PlotTrace* trace = canvas.trace(c.x, c.y);
+        EXPECT_EQ(trace->x_limits(), c.x_limits) << c.name;
+        EXPECT_EQ(trace->y_limits(), c.y_limits) << c.name;
+        EXPECT_EQ(trace->x_sorted(), c.sorted) << c.name;
+    }
+}
+
+TEST(PlotCanvas, DenseTraceOnTheWidgetLooksAsInASavedPicture) {
+    // The widget writes dense traces into its paint buffer; a saved picture fills their
+    // outlines with Qt. Parts beyond the axes and a gap of missing values test the clipping
+    // and the breaks.
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    QVector<double> x, y;
+    for (int i = 0; i < 200000; ++i) {
+        x.append(i * 1e-3);
+        y.append(i > 90000 && i < 95000 ? std::nan("")
+                                        : std::sin(i * 2e-5) + 0.2 * std::sin(i * 0.05));
+    }
+    canvas->trace(x, y);
+    TraceStyle translucent;
+    translucent.color = QColor(0, 128, 0, 120);
+    translucent.line_width = 4;
+    for (double& v : y) v = -v;
+    canvas->trace(x, y, translucent);
+    canvas->set_grid(Qt::gray, LineStyle::Dashed, 0.5);
+    canvas->set_view(PlotView{20, 180, -0.9, 0.9});
+    canvas->repaint_now();
+    PlotCanvas::process_pending_events();
+    // The axes area and a pixel more on each side, where a trace could spill over.
+    const QRect axes = canvas->axes_rect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QImage widget = canvas->grab().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
+    const QImage saved =
+        canvas->render_pixmap().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(differing_share(widget, saved), 0.01);
+    EXPECT_LE(largest_difference(widget, saved), 8);
+    // The trace is drawn at all: a column through its middle holds its colour.
+    const QPoint middle =
+        pixel_of(*canvas, 50, std::sin(50000 * 2e-5) + 0.2 * std::sin(2500.0)) - axes.topLeft();
+    EXPECT_EQ(widget.pixelColor(middle), canvas->traces().front()->color());
+}
+
+TEST(PlotCanvas, OverlayAddedLaterRepaintsAloneFromItsSecondChange) {
+    // Without anything on the overlay the plot keeps one paint buffer; the first overlay
+    // repaint then renders the figure once, later ones the overlay alone.
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    canvas->trace({0, 1}, {0, 1});
+    canvas->repaint_now();
+    PlotCanvas::process_pending_events();
+    EXPECT_EQ(canvas->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    TraceStyle overlay;
+    overlay.overlay = true;
+    PlotTrace* line = canvas->trace({0, 1}, {0.75, 0.75}, overlay);
+    canvas->request_repaint();
+    PlotCanvas::process_pending_events();
+    EXPECT_EQ(canvas->grab().toImage().pixelColor(pixel_of(*canvas, 0.25, 0.75)), line->color());
+    for (const double y : {0.5, 0.25}) {
+        const int before = canvas->render_count();
+        line->set_data({0, 1}, {y, y});
+        canvas->request_repaint();
+        PlotCanvas::process_pending_events();
+        EXPECT_EQ(canvas->render_count(), before) << y;
+        const QImage image = canvas->grab().toImage();
+        EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 0.25, y)), line->color()) << y;
+        EXPECT_EQ(image.pixelColor(pixel_of(*canvas, 0.25, 0.75)), QColor(Qt::white)) << y;
+    }
 }
 
 struct MouseRecord {

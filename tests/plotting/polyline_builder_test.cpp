@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "block_extremes.h"
 #include "stroke_compare.h"
 
 namespace {
@@ -51,32 +52,46 @@ TEST_P(SortedReduction, LooksLikeAllItsPoints) {
         std::vector<StrokeOutline> outlines;
         for (const auto& line : reduced)
             outlines.push_back(StrokeOutline::of_bars(line, STROKE_PEN.widthF() / 2));
-        EXPECT_LT(differing_share(paint(outlines), expected), 0.03) << ay;
+        const QImage filled = paint(outlines);
+        EXPECT_LT(differing_share(filled, expected), 0.03) << ay;
+        // The bars' union written as exact pixel coverage, as the plot does on its own paint
+        // buffer: as close, and the shape of the fill.
+        const QImage written = write_spans(reduced);
+        EXPECT_LT(differing_share(written, expected), 0.03) << ay;
+        EXPECT_LT(differing_share(written, filled), 0.005) << ay;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Series, SortedReduction,
-                         ::testing::Values(DenseSeries{"NoisySine",
-                                                       [](int i, QRandomGenerator& rng) {
-                                                           return 150 + 100 * std::sin(i * 1e-4) +
-                                                                  20 * (rng.generateDouble() - 0.5);
-                                                       }},
-                                           DenseSeries{"FastCleanSine",
-                                                       [](int i, QRandomGenerator&) {
-                                                           return 150 + 120 * std::sin(i * 3e-3);
-                                                       }},
-                                           DenseSeries{"FlatWithSpikes",
-                                                       [](int i, QRandomGenerator&) {
-                                                           return i % 5000 == 2500 ? 40.0 : 200.0;
-                                                       }},
-                                           // Three samples a column, up to 8 pixels apart: the
-                                           // bars of neighbouring columns are apart in y.
-                                           DenseSeries{"SteepWithFewSamplesPerColumn",
-                                                       [](int i, QRandomGenerator&) {
-                                                           return 150 + 140 * std::sin(i * 0.02);
-                                                       },
-                                                       1170}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Series, SortedReduction,
+    ::testing::Values(
+        DenseSeries{"NoisySine",
+                    [](int i, QRandomGenerator& rng) {
+                        return 150 + 100 * std::sin(i * 1e-4) + 20 * (rng.generateDouble() - 0.5);
+                    }},
+        DenseSeries{"FastCleanSine",
+                    [](int i, QRandomGenerator&) { return 150 + 120 * std::sin(i * 3e-3); }},
+        DenseSeries{"FlatWithSpikes",
+                    [](int i, QRandomGenerator&) { return i % 5000 == 2500 ? 40.0 : 200.0; }},
+        // Three samples a column, up to 8 pixels apart: the bars of neighbouring columns are
+        // apart in y.
+        DenseSeries{"SteepWithFewSamplesPerColumn",
+                    [](int i, QRandomGenerator&) { return 150 + 140 * std::sin(i * 0.02); }, 1170},
+        // The scope's density: a few samples a column.
+        DenseSeries{"ScopeRipple",
+                    [](int i, QRandomGenerator&) {
+                        return 150 + 100 * std::sin(i * 2e-3) + 3 * std::sin(i * 0.4);
+                    },
+                    2300},
+        // Runs of missing values cut the trace into pieces, some of them a lone point.
+        DenseSeries{"GapsOfMissingValues",
+                    [](int i, QRandomGenerator& rng) {
+                        const int k = i % 40000;
+                        if ((k > 15000 && k < 17000) || k == 30000 || k == 30002)
+                            return std::nan("");
+                        return 150 + 80 * std::sin(i * 1e-4) + 10 * rng.generateDouble();
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PolylineBuilder, PathReducedInScreenSpaceLooksLikeAllItsPoints) {
     std::vector<double> x, y;
@@ -149,5 +164,34 @@ TEST(PolylineBuilder, DenseColumnBarRunsFromTheExtremeReachedFirst) {
                                 [&](const QVector<QPointF>& line) { lines.push_back(line); });
         ASSERT_EQ(lines.size(), 1u) << c.ay;
         EXPECT_EQ(lines[0], c.expected) << c.ay;
+    }
+}
+
+TEST(PolylineBuilder, BlockExtremesGiveTheSameColumnsAsEverySample) {
+    // Plateaus (ties between the extremes' first places), missing values inside and at the
+    // edges of blocks, and columns from under two blocks to many blocks wide.
+    QRandomGenerator rng(11);
+    std::vector<double> x, y;
+    for (int i = 0; i < 300000; ++i) {
+        x.push_back(i * 1e-3);
+        const int plateau = (i / 500) % 7;
+        double v = plateau == 3   ? 2.0
+                   : plateau == 5 ? -2.0
+                                  : std::sin(i * 1e-4) + rng.generateDouble();
+        if (i % 77777 == 0 || (i > 150000 && i < 150130) || i == 200063 || i == 200064)
+            v = i % 2 ? std::numeric_limits<double>::infinity() : std::nan("");
+        y.push_back(v);
+    }
+    const BlockExtremes blocks(y.data(), int(y.size()));
+    for (const double ax : {1.0 / 0.1, 1.0 / 0.4, 1.0 / 3.0, 1.0 / 40.0}) {
+        for (const double ay : {-50.0, 50.0}) {
+            std::vector<QVector<QPointF>> every, blocked;
+            PolylineBuilder::sorted(x.data(), y.data(), 1000, 290000, ax, 3.3, ay, 200,
+                                    [&](const QVector<QPointF>& l) { every.push_back(l); });
+            PolylineBuilder::sorted(
+                x.data(), y.data(), 1000, 290000, ax, 3.3, ay, 200,
+                [&](const QVector<QPointF>& l) { blocked.push_back(l); }, &blocks);
+            EXPECT_EQ(blocked, every) << ax << " " << ay;
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "path_raster.h"
+#include "span_raster.h"
 #include "stroke_outline.h"
 
 // Pictures of lines drawn as the plot draws them (antialiased, 2 pixels wide), to compare a
@@ -46,6 +47,38 @@ inline QImage paint(const std::vector<StrokeOutline>& outlines) {
     return image;
 }
 
+// Dense lines as the plot writes them into its paint buffer: the bars' union as exact pixel
+// coverage, then the joins stroked.
+inline QImage write_spans(const std::vector<QVector<QPointF>>& lines) {
+    QImage image = blank_image();
+    QVector<QLineF> joins;
+    std::vector<StrokeOutline::Span> spans;
+    for (const auto& line : lines) {
+        spans.clear();
+        StrokeOutline::spans_of_bars(line, STROKE_PEN.widthF() / 2, spans, joins);
+        SpanRaster::paint(image, image.rect(), STROKE_PEN.color(), spans, QPointF());
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(STROKE_PEN);
+    painter.drawLines(joins);
+    return image;
+}
+
+// Largest difference of any colour channel between two pictures.
+inline int largest_difference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+            const int d =
+                std::max({std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
+                          std::abs(qBlue(pa) - qBlue(pb))});
+            largest = std::max(largest, d);
+        }
+    return largest;
+}
+
 // Lines accumulated as the plot accumulates long X-Y paths, drawn as one image.
 inline QImage accumulate(const std::vector<QVector<QPointF>>& lines,
                          const std::vector<QVector<float>>& passes = {}) {
@@ -72,9 +105,15 @@ inline double differing_share(const QImage& a, const QImage& b) {
     return double(differing) / std::max(drawn, 1);
 }
 
+// Every point, a missing value breaking the line.
 inline std::vector<QVector<QPointF>> all_points(const std::vector<double>& x,
                                                 const std::vector<double>& y) {
     std::vector<QVector<QPointF>> lines(1);
-    for (size_t i = 0; i < x.size(); ++i) lines[0].append(QPointF(x[i], y[i]));
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (std::isfinite(x[i]) && std::isfinite(y[i]))
+            lines.back().append(QPointF(x[i], y[i]));
+        else if (!lines.back().isEmpty())
+            lines.emplace_back();
+    }
     return lines;
 }
