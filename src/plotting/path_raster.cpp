@@ -1,6 +1,7 @@
 #include "path_raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -14,6 +15,8 @@ constexpr double SMALLEST_TURN = 0.02;
 constexpr double SLIGHT_TURN = 0.5;
 // Lines of more segments than this are split between two threads.
 constexpr int SEGMENTS_TO_SPLIT = 50000;
+// Pictures of more cells than this are summed by two threads, half the rows each.
+constexpr long CELLS_TO_SPLIT = 200000;
 
 // Cuts the segment from (x0, y0) to (x1, y1) to the rectangle [left, right] x [top, bottom]
 // (Liang-Barsky); false when nothing of it lies inside.
@@ -58,29 +61,38 @@ QPointF unit(const QPointF& v) {
 
 namespace path_raster_detail {
 // Signed areas of polygon edges, a cell per pixel of the area and its margins, in rows of
-// stride cells (one spare at the end of a row), summed along each row at the end.
-struct Cells {
+// stride cells (one spare at the end of a row), summed along each row at the end. Each thread
+// has its own, on cache lines of their own.
+struct alignas(64) Cells {
     std::vector<float> data;
     int stride = 0;
     int rows = 0;
     // The touched cells; none while bottom < top.
     int left = 0, right = -1, top = 0, bottom = -1;
+    // Whether the cells hold the picture in progress; otherwise the touched ones hold an old
+    // picture, cleared when the cells are next taken (by the thread that takes them).
+    bool in_use = false;
 
-    void reset(int new_stride, int new_rows) {
+    // For a new picture of the given size: nothing in use.
+    void release(int new_stride, int new_rows) {
         if (new_stride != stride || new_rows != rows) {
             data.assign(size_t(new_stride) * size_t(new_rows), 0.0f);
             stride = new_stride;
             rows = new_rows;
-        } else {
-            // Only what the last picture touched needs clearing.
-            for (int row = top; row <= bottom; ++row)
-                std::fill_n(&data[size_t(row) * size_t(stride) + size_t(left)], right - left + 1,
-                            0.0f);
+            bottom = -1;
         }
+        in_use = false;
+    }
+
+    void take() {
+        if (in_use) return;
+        for (int row = top; row <= bottom; ++row)
+            std::fill_n(&data[size_t(row) * size_t(stride) + size_t(left)], right - left + 1, 0.0f);
         left = stride;
         right = -1;
         top = rows;
         bottom = -1;
+        in_use = true;
     }
 
     void edge(const QPointF& from, const QPointF& to, float weight) {
@@ -305,15 +317,9 @@ void PathRaster::begin(const QRect& area, const QColor& color, double pen_width)
     // A segment is cut where it leaves the area by more than the pen reaches (its half width
     // and two pixels); its outline, a join's or an end's lies within a pen's width of that.
     _margin = int(std::ceil(2.5f * _half_width)) + 3;
-    for (Cells& cells : _cells) cells.reset(width + 2 * _margin + 2, height + 2 * _margin);
-    if (area.size() != _area.size()) {
-        _pixels.assign(size_t(std::max(1, width * height)), 0);
-    } else {
-        for (int row = _written.top(); row <= _written.bottom(); ++row)
-            std::fill_n(&_pixels[size_t(row) * size_t(width) + size_t(_written.left())],
-                        _written.width(), 0u);
-    }
-    _written = QRect();
+    for (Cells& cells : _cells) cells.release(width + 2 * _margin + 2, height + 2 * _margin);
+    // Every pixel of the image is written by the final pass: the rest need no clearing.
+    if (area.size() != _area.size()) _pixels.assign(size_t(std::max(1, width * height)), 0);
     _area = area;
     _painted = QRect();
     _finished = true;
@@ -330,6 +336,7 @@ void PathRaster::add_segment(const QPointF& a, const QPointF& b, float passes) {
     const Pen pen{_half_width, QRectF(_margin - reach, _margin - reach, _area.width() + 2 * reach,
                                       _area.height() + 2 * reach)};
     const QPointF shift(_margin - _area.left(), _margin - _area.top());
+    _cells[0].take();
     body(_cells[0], pen, a + shift, b + shift, passes);
     _finished = false;
 }
@@ -353,6 +360,7 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
     // The lines from line k, point p on (the first part: up to it), into cells.
     const auto draw = [&](Cells& cells, size_t from_line, int from_point, size_t to_line,
                           int to_point) {
+        cells.take();
         for (size_t k = from_line; k <= to_line && k < lines.size(); ++k) {
             if (lines[k].isEmpty()) continue;
             const int first = k == from_line ? from_point : 0;
@@ -383,50 +391,68 @@ void PathRaster::_finish() {
     if (_finished) return;
     _finished = true;
     const int width = _area.width(), height = _area.height();
-    // The touched cells of both sets, and their rows and columns within the area.
-    int left = _cells[0].left, right = _cells[0].right;
-    int top = _cells[0].top, bottom = _cells[0].bottom;
-    const bool two = _cells[1].bottom >= _cells[1].top;
-    if (two) {
-        left = std::min(left, _cells[1].left);
-        right = std::max(right, _cells[1].right);
-        top = std::min(top, _cells[1].top);
-        bottom = std::max(bottom, _cells[1].bottom);
+    // The touched cells of the sets in use, and their rows and columns within the area.
+    const Cells* sets[2] = {nullptr, nullptr};
+    int count = 0;
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    for (const Cells& cells : _cells) {
+        if (!cells.in_use || cells.bottom < cells.top) continue;
+        sets[count++] = &cells;
+        left = std::min(left, cells.left);
+        right = std::max(right, cells.right);
+        top = std::min(top, cells.top);
+        bottom = std::max(bottom, cells.bottom);
     }
+    _painted = QRect();
     const int from = std::max(left, _margin), to = std::min(right, _margin + width - 1);
     const int first_row = std::max(top, _margin), last_row = std::min(bottom, _margin + height - 1);
-    int left_most = width, right_most = -1, top_most = height, bottom_most = -1;
-    const int stride = _cells[0].stride;
-    for (int row = first_row; row <= last_row && from <= to; ++row) {
-        const float* a = &_cells[0].data[size_t(row) * size_t(stride)];
-        const float* b = &_cells[1].data[size_t(row) * size_t(stride)];
-        float sum = 0;
-        // Cells left of the area only carry their sums into it.
-        for (int cell = left; cell < from; ++cell) sum += two ? a[cell] + b[cell] : a[cell];
-        uint32_t* pixels = &_pixels[size_t(row - _margin) * size_t(width)] - _margin;
-        int first = -1, last = -1;
-        for (int cell = from; cell <= to; ++cell) {
-            sum += two ? a[cell] + b[cell] : a[cell];
-            const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
-            pixels[cell] = _shades[level];
-            if (level > 0) {
-                if (first < 0) first = cell;
-                last = cell;
+    if (count == 0 || from > to || first_row > last_row) return;
+    const size_t stride = size_t(sets[0]->stride);
+    // Rows from first to last: each pixel from the sum of its cells and those left of it (left
+    // of the area they only carry their sums into it); the painted pixels' bounds.
+    const auto sum_rows = [&](int first, int last, QRect& painted) {
+        int left_most = INT_MAX, right_most = -1, top_most = INT_MAX, bottom_most = -1;
+        for (int row = first; row <= last; ++row) {
+            const float* a = &sets[0]->data[size_t(row) * stride];
+            const float* b = count == 2 ? &sets[1]->data[size_t(row) * stride] : a;
+            float sum = 0;
+            if (count == 2)
+                for (int cell = left; cell < from; ++cell) sum += a[cell] + b[cell];
+            else
+                for (int cell = left; cell < from; ++cell) sum += a[cell];
+            uint32_t* pixels = &_pixels[size_t(row - _margin) * size_t(width)] - _margin;
+            int first_painted = -1, last_painted = -1;
+            for (int cell = from; cell <= to; ++cell) {
+                sum += count == 2 ? a[cell] + b[cell] : a[cell];
+                const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
+                pixels[cell] = _shades[level];
+                if (level > 0) {
+                    if (first_painted < 0) first_painted = cell;
+                    last_painted = cell;
+                }
+            }
+            if (first_painted >= 0) {
+                left_most = std::min(left_most, first_painted - _margin);
+                right_most = std::max(right_most, last_painted - _margin);
+                top_most = std::min(top_most, row - _margin);
+                bottom_most = row - _margin;
             }
         }
-        if (first >= 0) {
-            left_most = std::min(left_most, first - _margin);
-            right_most = std::max(right_most, last - _margin);
-            top_most = std::min(top_most, row - _margin);
-            bottom_most = row - _margin;
-        }
+        painted = right_most < 0 ? QRect()
+                                 : QRect(left_most, top_most, right_most - left_most + 1,
+                                         bottom_most - top_most + 1);
+    };
+    QRect painted, second_painted;
+    if (long(last_row - first_row + 1) * (to - from + 1) < CELLS_TO_SPLIT) {
+        sum_rows(first_row, last_row, painted);
+    } else {
+        const int middle = (first_row + last_row) / 2;
+        std::thread second([&]() { sum_rows(middle + 1, last_row, second_painted); });
+        sum_rows(first_row, middle, painted);
+        second.join();
     }
-    if (from <= to && first_row <= last_row)
-        _written |=
-            QRect(from - _margin, first_row - _margin, to - from + 1, last_row - first_row + 1);
-    _painted = right_most < 0 ? QRect()
-                              : QRect(_area.left() + left_most, _area.top() + top_most,
-                                      right_most - left_most + 1, bottom_most - top_most + 1);
+    painted |= second_painted;
+    if (!painted.isEmpty()) _painted = painted.translated(_area.topLeft());
 }
 
 QRect PathRaster::painted() {

@@ -57,8 +57,7 @@ private:
     int _margin = 0;  // cells beyond each side of the area, for the pen's reach
     float _half_width = 0;
     std::vector<path_raster_detail::Cells> _cells;  // one set a thread
-    std::vector<uint32_t> _pixels;                  // the image: premultiplied colour, 0 elsewhere
-    QRect _written;  // pixels of the area written since the last begin
+    std::vector<uint32_t> _pixels;  // the image, premultiplied: written over all touched cells
     QRect _painted;
     bool _finished = true;
     uint32_t _shades[256] = {};
