@@ -5,8 +5,6 @@
 #include <cmath>
 #include <thread>
 
-#include "pixel_blend.h"
-
 namespace {
 // A join turning by less than this (the sine of its angle) leaves a wedge of under a
 // hundredth of a pixel for a pen two pixels wide: it is not drawn.
@@ -389,12 +387,11 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
     second.join();
 }
 
-void PathRaster::_finish(QImage* onto) {
+void PathRaster::_finish() {
     if (_finished) return;
     _finished = true;
     const int width = _area.width(), height = _area.height();
-    // The touched cells of the sets in use, and their rows and columns within the area (and
-    // the image painted onto).
+    // The touched cells of the sets in use, and their rows and columns within the area.
     const Cells* sets[2] = {nullptr, nullptr};
     int count = 0;
     int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
@@ -407,16 +404,12 @@ void PathRaster::_finish(QImage* onto) {
         bottom = std::max(bottom, cells.bottom);
     }
     _painted = QRect();
-    QRect inside(_margin, _margin, width, height);
-    if (onto) inside &= onto->rect().translated(_margin - _area.left(), _margin - _area.top());
-    const int from = std::max(left, inside.left()), to = std::min(right, inside.right());
-    const int first_row = std::max(top, inside.top()), last_row = std::min(bottom, inside.bottom());
+    const int from = std::max(left, _margin), to = std::min(right, _margin + width - 1);
+    const int first_row = std::max(top, _margin), last_row = std::min(bottom, _margin + height - 1);
     if (count == 0 || from > to || first_row > last_row) return;
     const size_t stride = size_t(sets[0]->stride);
-    const bool opaque = qAlpha(_shades[255]) == 255;
     // Rows from first to last: each pixel from the sum of its cells and those left of it (left
-    // of the area they only carry their sums into it), written into the image or painted onto
-    // the other; the painted pixels' bounds.
+    // of the area they only carry their sums into it); the painted pixels' bounds.
     const auto sum_rows = [&](int first, int last, QRect& painted) {
         int left_most = INT_MAX, right_most = -1, top_most = INT_MAX, bottom_most = -1;
         for (int row = first; row <= last; ++row) {
@@ -427,21 +420,12 @@ void PathRaster::_finish(QImage* onto) {
                 for (int cell = left; cell < from; ++cell) sum += a[cell] + b[cell];
             else
                 for (int cell = left; cell < from; ++cell) sum += a[cell];
-            // The pixel of each cell.
-            uint32_t* pixels =
-                onto ? reinterpret_cast<uint32_t*>(onto->scanLine(row - _margin + _area.top())) +
-                           _area.left() - _margin
-                     : &_pixels[size_t(row - _margin) * size_t(width)] - _margin;
+            uint32_t* pixels = &_pixels[size_t(row - _margin) * size_t(width)] - _margin;
             int first_painted = -1, last_painted = -1;
             for (int cell = from; cell <= to; ++cell) {
                 sum += count == 2 ? a[cell] + b[cell] : a[cell];
                 const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
-                if (!onto)
-                    pixels[cell] = _shades[level];
-                else if (level == 255 && opaque)
-                    pixels[cell] = _shades[level];
-                else if (level > 0)
-                    pixels[cell] = paint_over(_shades[level], pixels[cell]);
+                pixels[cell] = _shades[level];
                 if (level > 0) {
                     if (first_painted < 0) first_painted = cell;
                     last_painted = cell;
@@ -469,13 +453,6 @@ void PathRaster::_finish(QImage* onto) {
     }
     painted |= second_painted;
     if (!painted.isEmpty()) _painted = painted.translated(_area.topLeft());
-}
-
-void PathRaster::paint_onto(QImage& image) {
-    _finished = false;
-    _finish(&image);
-    // The picture went onto the image, not into the raster's own.
-    _painted = QRect();
 }
 
 QRect PathRaster::painted() {

@@ -49,12 +49,9 @@ public:
     // pixels as an image that shares the raster's memory: valid until the next begin or add.
     QRect painted();
     QImage image();
-    // Instead: paints the picture over the pixels of image (premultiplied ARGB32 or RGB32)
-    // that lie in the area, whose coordinates are the image's.
-    void paint_onto(QImage& image);
 
 private:
-    void _finish(QImage* onto = nullptr);
+    void _finish();
 
     QRect _area;
     int _margin = 0;  // cells beyond each side of the area, for the pen's reach

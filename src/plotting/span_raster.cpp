@@ -5,9 +5,16 @@
 #include <cmath>
 #include <cstdint>
 
-#include "pixel_blend.h"
-
 namespace {
+// Each channel of a premultiplied pixel times a / 255, rounded.
+uint32_t scale(uint32_t pixel, uint32_t a) {
+    uint32_t rb = (pixel & 0x00ff00ffu) * a + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    uint32_t ag = ((pixel >> 8) & 0x00ff00ffu) * a + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return rb | ag;
+}
+
 // Coverage of one pixel column, row by row: shares of partly covered rows in `edge`, and runs
 // of rows covered by a span's whole width as differences in `full`, added up from the top when
 // the column is written. Kept zero between columns, and from call to call on each thread.
@@ -50,8 +57,8 @@ void SpanRaster::paint(QImage& image, const QRect& area, const QColor& color,
                 *pixel = source;
                 continue;
             }
-            const uint32_t painted = a == 255 ? source : scale_pixel(source, uint32_t(a));
-            *pixel = paint_over(painted, *pixel);
+            const uint32_t painted = a == 255 ? source : scale(source, uint32_t(a));
+            *pixel = painted + scale(*pixel, 255 - qAlpha(painted));
         }
         first = INT_MAX;
         last = -1;

@@ -221,13 +221,6 @@ void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
         area.adjust(-area.width() / 2, -area.height() / 2, area.width() / 2, area.height() / 2);
     raster.begin(area, color, width);
     raster.add_polylines(_reduced.lines, offset, _reduced.passes);
-    if (QImage* image = _keep_picture ? nullptr : _writable_image(painter)) {
-        // Painted straight onto the buffer the plot paints on.
-        raster.paint_onto(*image);
-        painter->restore();
-        _kept = KeptPicture();
-        return;
-    }
     const QRect painted = raster.painted();
     if (!painted.isEmpty()) painter->drawImage(painted.topLeft(), raster.image());
     painter->restore();
