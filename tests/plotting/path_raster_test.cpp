@@ -242,17 +242,6 @@ TEST(PathRaster, PanWhileHeldMovesTheKeptPictureAsDrawingAfreshWould) {
     }
     held->set_held(true);
     held->render_pixmap();
-    const auto largest_difference = [](const QImage& a, const QImage& b) {
-        int largest = 0;
-        for (int py = 0; py < a.height(); ++py)
-            for (int px = 0; px < a.width(); ++px) {
-                const QColor ca = a.pixelColor(px, py), cb = b.pixelColor(px, py);
-                largest =
-                    std::max({largest, std::abs(ca.red() - cb.red()),
-                              std::abs(ca.green() - cb.green()), std::abs(ca.blue() - cb.blue())});
-            }
-        return largest;
-    };
     const double per_pixel_x = 2 / held->axes_rect().width();
     const double per_pixel_y = 2 / held->axes_rect().height();
     double left = -1, bottom = -1;
@@ -271,4 +260,32 @@ TEST(PathRaster, PanWhileHeldMovesTheKeptPictureAsDrawingAfreshWould) {
     EXPECT_LE(largest_difference(held->render_pixmap().toImage(), fresh->render_pixmap().toImage()),
               4)
         << "new data";
+}
+
+TEST(PathRaster, LongPathOnTheWidgetLooksAsInASavedPicture) {
+    // The widget draws into its own image buffers, a saved picture into a new pixmap: one
+    // picture. An opaque path and a wide translucent one over it, partly beyond the axes.
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    QVector<double> x, y;
+    for (int i = 0; i < 300000; ++i) {
+        const double t = i * 1e-4;
+        x.append(std::cos(t) + 0.3 * std::cos(7 * t));
+        y.append(std::sin(1.7 * t));
+    }
+    canvas->trace(x, y);
+    TraceStyle translucent;
+    translucent.color = QColor(0, 128, 0, 120);
+    translucent.line_width = 4;
+    for (double& v : y) v = -v;
+    canvas->trace(x, y, translucent);
+    canvas->set_view(PlotView{-0.6, 0.9, -0.7, 0.8});
+    canvas->repaint_now();
+    PlotCanvas::process_pending_events();
+    const QRect axes = canvas->axes_rect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QImage widget = canvas->grab().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
+    const QImage saved =
+        canvas->render_pixmap().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(drawn_pixels(saved), 10000);
+    EXPECT_LE(largest_difference(widget, saved), 2);
 }
