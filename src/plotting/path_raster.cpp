@@ -7,12 +7,9 @@
 
 namespace {
 // A join turning by less than this (the sine of its angle) leaves a wedge of under a
-// hundredth of a pixel for a pen two pixels wide: it is not drawn.
+// hundredth of a pixel for a pen two pixels wide: it is not drawn, and within an outline the
+// sides are joined straight.
 constexpr double SMALLEST_TURN = 0.02;
-// Within an outline, a join turning by less than this (the sine) joins the sides straight:
-// that leaves out only where the two rectangles overlap on the inner side, which lies within
-// the line but on the pixels at its inner edge.
-constexpr double SLIGHT_TURN = 0.5;
 // Lines of more segments than this are split between two threads.
 constexpr int SEGMENTS_TO_SPLIT = 50000;
 // Pictures of more cells than this are summed by two threads, half the rows each.
@@ -225,9 +222,9 @@ void join_open(Cells& cells, const QPointF& at, const Open& in, const QPointF& o
     if (in.weight != weight) cells.edge(at + in.side, at - in.side, in.weight - weight);
     const double turn = cross(in.direction, out);
     const double ahead = in.direction.x() * out.x() + in.direction.y() * out.y();
-    if (ahead > 0 && std::abs(turn) < SLIGHT_TURN) {
-        // A slight turn: the end and the start cancel but for the overlap on the inner side;
-        // the sides are joined straight, the outer one along the bevel's edge.
+    if (ahead > 0 && std::abs(turn) < SMALLEST_TURN) {
+        // A slight turn: the end and the start cancel but for slivers of no account; the
+        // sides are joined straight.
         cells.edge(at + in.side, at + side, weight);
         cells.edge(at - side, at - in.side, weight);
         return;
