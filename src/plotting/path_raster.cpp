@@ -167,6 +167,14 @@ struct Pen {
     }
 };
 
+// The pen for an area laid out in cells with the given margin: a segment is cut where it
+// leaves the area by more than the pen reaches (its half width and two pixels).
+Pen pen_for(const QRect& area, int margin, double half_width) {
+    const double reach = half_width + 2;
+    return Pen{half_width, QRectF(margin - reach, margin - reach, area.width() + 2 * reach,
+                                  area.height() + 2 * reach)};
+}
+
 void quad(Cells& cells, const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d,
           float weight) {
     cells.edge(a, b, weight);
@@ -311,8 +319,8 @@ PathRaster::~PathRaster() = default;
 void PathRaster::begin(const QRect& area, const QColor& color, double pen_width) {
     _half_width = float(std::max(0.0, pen_width) / 2);
     const int width = std::max(0, area.width()), height = std::max(0, area.height());
-    // A segment is cut where it leaves the area by more than the pen reaches (its half width
-    // and two pixels); its outline, a join's or an end's lies within a pen's width of that.
+    // What is drawn lies within the pen's reach of the area (see pen_for), and its outline,
+    // a join's or an end's within a pen's width of that.
     _margin = int(std::ceil(2.5f * _half_width)) + 3;
     for (Cells& cells : _cells) cells.release(width + 2 * _margin + 2, height + 2 * _margin);
     // Every pixel of the image is written by the final pass: the rest need no clearing.
@@ -329,9 +337,7 @@ void PathRaster::begin(const QRect& area, const QColor& color, double pen_width)
 
 void PathRaster::add_segment(const QPointF& a, const QPointF& b, float passes) {
     if (_area.isEmpty()) return;
-    const double reach = _half_width + 2;
-    const Pen pen{_half_width, QRectF(_margin - reach, _margin - reach, _area.width() + 2 * reach,
-                                      _area.height() + 2 * reach)};
+    const Pen pen = pen_for(_area, _margin, _half_width);
     const QPointF shift(_margin - _area.left(), _margin - _area.top());
     _cells[0].take();
     body(_cells[0], pen, a + shift, b + shift, passes);
@@ -347,9 +353,7 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
                                const std::vector<QVector<float>>& passes) {
     if (_area.isEmpty()) return;
     _finished = false;
-    const double reach = _half_width + 2;
-    const Pen pen{_half_width, QRectF(_margin - reach, _margin - reach, _area.width() + 2 * reach,
-                                      _area.height() + 2 * reach)};
+    const Pen pen = pen_for(_area, _margin, _half_width);
     const QPointF shift = offset + QPointF(_margin - _area.left(), _margin - _area.top());
     const auto passes_of = [&](size_t k) {
         return k < passes.size() ? passes[k] : QVector<float>();

@@ -23,6 +23,15 @@ constexpr double PATH_TOLERANCE = 0.1;
 constexpr double KEPT_PICTURE_SHIFT = 1e-3;
 // Paths of more points than this are reduced in two halves on two threads.
 constexpr int POINTS_TO_SPLIT_REDUCTION = 200000;
+
+// Whether the painter puts antialiased pixels on its device one to one: the raster engine,
+// unscaled, on a device of one pixel a point.
+bool paints_pixels_one_to_one(const QCPPainter* painter) {
+    return painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster &&
+           painter->device()->devicePixelRatioF() == 1 &&
+           painter->testRenderHint(QPainter::Antialiasing) &&
+           painter->combinedTransform().type() <= QTransform::TxTranslate;
+}
 }  // namespace
 
 TracePlottable::TracePlottable(QCPAxis* key_axis, QCPAxis* value_axis, const PlotTrace* trace,
@@ -123,7 +132,7 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
         if (dense && _path_rendering != PathRendering::Stroked) {
             const bool accumulate =
                 _path_rendering == PathRendering::Accumulated && _can_accumulate(painter, pen);
-            _reduce(ax, ay, PATH_TOLERANCE);
+            _reduce(ax, ay);
             if (accumulate) {
                 _accumulate(painter, bx, by);
                 return;
@@ -139,15 +148,14 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
     _stroke(painter, lines);
 }
 
-void TracePlottable::_reduce(double ax, double ay, double tolerance) {
-    if (_reduced.valid && _reduced.ax == ax && _reduced.ay == ay && _reduced.tolerance == tolerance)
-        return;
+void TracePlottable::_reduce(double ax, double ay) {
+    if (_reduced.valid && _reduced.ax == ax && _reduced.ay == ay) return;
     using Lines = std::vector<QVector<QPointF>>;
     using Passes = std::vector<QVector<float>>;
     const double* x = _trace->x_data().constData();
     const double* y = _trace->y_data().constData();
     const auto reduce = [=](int begin, int end, Lines& lines, Passes& passes) {
-        PolylineBuilder::path(x, y, begin, end, ax, 0, ay, 0, tolerance,
+        PolylineBuilder::path(x, y, begin, end, ax, 0, ay, 0, PATH_TOLERANCE,
                               [&](const QVector<QPointF>& line, const QVector<float>& counts) {
                                   // Kept at its own size, not at the builder's reserve.
                                   lines.push_back(line);
@@ -186,7 +194,6 @@ void TracePlottable::_reduce(double ax, double ay, double tolerance) {
     ++_reduced.version;
     _reduced.ax = ax;
     _reduced.ay = ay;
-    _reduced.tolerance = tolerance;
 }
 
 void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
@@ -224,11 +231,8 @@ void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
     const QRect painted = raster.painted();
     if (!painted.isEmpty()) painter->drawImage(painted.topLeft(), raster.image());
     painter->restore();
-    _kept.valid = _keep_picture;
-    if (!_keep_picture) {
-        _kept.image = QImage();
-        return;
-    }
+    if (!_keep_picture) return;
+    _kept.valid = true;
     _kept.image = painted.isEmpty() ? QImage() : raster.image().copy();
     _kept.position = painted.topLeft();
     _kept.offset = offset;
@@ -257,11 +261,8 @@ void TracePlottable::drop_reduced_path() {
 bool TracePlottable::_can_accumulate(const QCPPainter* painter, const QPen& pen) const {
     // Pixels of an image only where the painter paints pixels one to one: a vector export
     // (PDF), a scaled rendering or a high-density screen keeps Qt's stroke.
-    return _trace->line_style() == LineStyle::Solid && pen.widthF() > 0 && painter->paintEngine() &&
-           painter->paintEngine()->type() == QPaintEngine::Raster &&
-           painter->device()->devicePixelRatioF() == 1 &&
-           painter->testRenderHint(QPainter::Antialiasing) &&
-           painter->combinedTransform().type() <= QTransform::TxTranslate;
+    return _trace->line_style() == LineStyle::Solid && pen.widthF() > 0 &&
+           paints_pixels_one_to_one(painter);
 }
 
 void TracePlottable::_stroke(QCPPainter* painter, const std::vector<QVector<QPointF>>& lines) {
@@ -317,14 +318,11 @@ QImage* TracePlottable::_writable_image(const QCPPainter* painter) const {
     // Pixels are written one to one only on an image the raster engine paints as they are:
     // unscaled, antialiased, painted over, clipped (if at all) to one rectangle.
     QPaintDevice* device = painter->device();
-    if (!device || device->devType() != QInternal::Image || !painter->paintEngine() ||
-        painter->paintEngine()->type() != QPaintEngine::Raster)
+    if (!device || device->devType() != QInternal::Image || !paints_pixels_one_to_one(painter))
         return nullptr;
     auto* image = static_cast<QImage*>(device);
     const QImage::Format format = image->format();
     if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) ||
-        image->devicePixelRatioF() != 1 || !painter->testRenderHint(QPainter::Antialiasing) ||
-        painter->combinedTransform().type() > QTransform::TxTranslate ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter->opacity() != 1)
         return nullptr;

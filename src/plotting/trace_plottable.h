@@ -45,18 +45,18 @@ private:
     QImage* _writable_image(const QCPPainter* painter) const;
     void _draw_markers(QCPPainter* painter);
     bool _can_accumulate(const QCPPainter* painter, const QPen& pen) const;
-    void _reduce(double ax, double ay, double tolerance);
+    void _reduce(double ax, double ay);
     void _accumulate(QCPPainter* painter, double bx, double by);
 
     const PlotTrace* _trace;
     double _pixels_per_point;
     PathRendering _path_rendering = PathRendering::Accumulated;
     // The long X-Y path as last reduced, in pixels before the axes' offsets: a pan shifts it
-    // whole, and only new data, a new scale or another tolerance make it again.
+    // whole, and only new data or a new scale make it again.
     struct ReducedPath {
         bool valid = false;
         int version = 0;  // counts the reductions and drops
-        double ax = 0, ay = 0, tolerance = 0;
+        double ax = 0, ay = 0;
         std::vector<QVector<QPointF>> lines;
         std::vector<QVector<float>> passes;
     };

@@ -38,6 +38,17 @@ Reduced reduced(const std::vector<double>& x, const std::vector<double>& y) {
     return result;
 }
 
+// A long X-Y path of 300000 points that loops over itself, in data units about -1.3 to 1.3.
+std::pair<QVector<double>, QVector<double>> looping_path() {
+    QVector<double> x, y;
+    for (int i = 0; i < 300000; ++i) {
+        const double t = i * 1e-4;
+        x.append(std::cos(t) + 0.3 * std::cos(7 * t));
+        y.append(std::sin(1.7 * t));
+    }
+    return {x, y};
+}
+
 int drawn_pixels(const QImage& image) {
     int drawn = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -194,12 +205,7 @@ TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
     // each way: the same picture, and nothing outside the axes.
     auto canvas = shown_canvas();
     ASSERT_TRUE(canvas);
-    QVector<double> x, y;
-    for (int i = 0; i < 300000; ++i) {
-        const double t = i * 1e-4;
-        x.append(std::cos(t) + 0.3 * std::cos(7 * t));
-        y.append(std::sin(1.7 * t));
-    }
+    auto [x, y] = looping_path();
     TraceStyle style;
     style.color = QColor(0, 0, 255);
     canvas->trace(x, y, style);
@@ -230,12 +236,7 @@ TEST(PathRaster, PanWhileHeldMovesTheKeptPictureAsDrawingAfreshWould) {
     auto held = shown_canvas();
     auto fresh = shown_canvas();
     ASSERT_TRUE(held && fresh);
-    QVector<double> x, y;
-    for (int i = 0; i < 300000; ++i) {
-        const double t = i * 1e-4;
-        x.append(std::cos(t) + 0.3 * std::cos(7 * t));
-        y.append(std::sin(1.7 * t));
-    }
+    auto [x, y] = looping_path();
     for (PlotCanvas* canvas : {held.get(), fresh.get()}) {
         canvas->trace(x, y, TraceStyle());
         canvas->set_view(PlotView{-1, 1, -1, 1});
@@ -267,12 +268,7 @@ TEST(PathRaster, LongPathOnTheWidgetLooksAsInASavedPicture) {
     // picture. An opaque path and a wide translucent one over it, partly beyond the axes.
     auto canvas = shown_canvas();
     ASSERT_TRUE(canvas);
-    QVector<double> x, y;
-    for (int i = 0; i < 300000; ++i) {
-        const double t = i * 1e-4;
-        x.append(std::cos(t) + 0.3 * std::cos(7 * t));
-        y.append(std::sin(1.7 * t));
-    }
+    auto [x, y] = looping_path();
     canvas->trace(x, y);
     TraceStyle translucent;
     translucent.color = QColor(0, 128, 0, 120);
