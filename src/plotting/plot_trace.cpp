@@ -125,6 +125,10 @@ std::optional<std::pair<double, double>> PlotTrace::y_limits() const {
     return _y_limits;
 }
 
+int PlotTrace::path_reductions() const {
+    return _plottable ? _plottable->reduced_version() : 0;
+}
+
 bool PlotTrace::x_sorted() const {
     _compute_limits();
     return _sorted;

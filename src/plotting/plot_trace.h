@@ -69,6 +69,9 @@ public:
     std::optional<std::pair<double, double>> y_limits() const;
     // Whether the x values are all present and in non-decreasing order.
     bool x_sorted() const;
+    // Counts the reductions of the trace's long X-Y path to the screen's pixels (and their
+    // drops with new data): a pan reuses the last one, a zoom makes a new one.
+    int path_reductions() const;
 
 private:
     friend class PlotCanvas;

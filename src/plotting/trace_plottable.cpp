@@ -23,6 +23,14 @@ constexpr double PATH_TOLERANCE = 0.1;
 constexpr double KEPT_PICTURE_SHIFT = 1e-3;
 // Paths of more points than this are reduced in two halves on two threads.
 constexpr int POINTS_TO_SPLIT_REDUCTION = 200000;
+// Scales closer than this (relatively) are the same: a pan moves both ends of an axis's range,
+// which changes its scale in the last bits, and a path reduced at one scale lies within a
+// ten-thousandth of a pixel of itself at the other (up to 100000 pixels from the origin).
+constexpr double SAME_SCALE = 1e-9;
+
+bool same_scale(double a, double b) {
+    return std::abs(a - b) <= SAME_SCALE * std::abs(b);
+}
 
 // Whether the painter puts antialiased pixels on its device one to one: the raster engine,
 // unscaled, on a device of one pixel a point.
@@ -149,7 +157,7 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
 }
 
 void TracePlottable::_reduce(double ax, double ay) {
-    if (_reduced.valid && _reduced.ax == ax && _reduced.ay == ay) return;
+    if (_reduced.valid && same_scale(ax, _reduced.ax) && same_scale(ay, _reduced.ay)) return;
     using Lines = std::vector<QVector<QPointF>>;
     using Passes = std::vector<QVector<float>>;
     const double* x = _trace->x_data().constData();

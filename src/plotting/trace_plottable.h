@@ -29,6 +29,8 @@ public:
     void set_path_rendering(PathRendering rendering) { _path_rendering = rendering; }
     // Called when the trace's data change.
     void drop_reduced_path();
+    // Counts the reductions and drops of the long X-Y path.
+    int reduced_version() const { return _reduced.version; }
     // While set, an accumulated path keeps its picture (and half the view's size around it),
     // so that a pan by whole pixels moves those pixels instead of drawing the path again.
     void set_keep_picture(bool keep);

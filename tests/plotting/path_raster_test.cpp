@@ -263,6 +263,30 @@ TEST(PathRaster, PanWhileHeldMovesTheKeptPictureAsDrawingAfreshWould) {
         << "new data";
 }
 
+TEST(PathRaster, PansKeepTheReductionOfALongPathAndZoomsMakeANewOne) {
+    // A pan moves both ends of each axis's range by the same amount, which changes the scale
+    // in its last bits only: the path reduced at the first scale is drawn at the others.
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    auto [x, y] = looping_path();
+    PlotTrace* trace = canvas->trace(x, y);
+    canvas->set_view(PlotView{-1, 1, -1, 1});
+    canvas->render_pixmap();
+    const int reduced = trace->path_reductions();
+    EXPECT_GT(reduced, 0);
+    double left = -1, bottom = -1;
+    for (int pan = 1; pan <= 20; ++pan) {
+        left += 0.0123 * (pan % 3 - 1);
+        bottom -= 0.0071 * (pan % 4 - 2);
+        canvas->set_view(PlotView{left, left + 2, bottom, bottom + 2});
+        canvas->render_pixmap();
+    }
+    EXPECT_EQ(trace->path_reductions(), reduced);
+    canvas->set_view(PlotView{left, left + 1.5, bottom, bottom + 2});
+    canvas->render_pixmap();
+    EXPECT_EQ(trace->path_reductions(), reduced + 1);
+}
+
 TEST(PathRaster, LongPathOnTheWidgetLooksAsInASavedPicture) {
     // The widget draws into its own image buffers, a saved picture into a new pixmap: one
     // picture. An opaque path and a wide translucent one over it, partly beyond the axes.
