@@ -5,11 +5,24 @@
 #include <cmath>
 #include <thread>
 
+// The drawing of long lines is built twice on x86-64 with GCC: for processors of the
+// x86-64-v3 level (AVX2 and FMA, most of those made since 2015), which draw it in about a
+// quarter less time, and for any other; the loader picks the one the processor runs. What
+// the drawing calls inline is built with it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FOR_EACH_PROCESSOR __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define FOR_EACH_PROCESSOR
+#endif
+#define BUILT_WITH_CALLER __attribute__((always_inline)) inline
+
 namespace {
 // A join turning by less than this (the sine of its angle) leaves a wedge of under a
 // hundredth of a pixel for a pen two pixels wide: it is not drawn, and within an outline the
 // sides are joined straight.
 constexpr double SMALLEST_TURN = 0.02;
+// Segments shorter than this (in pixels, across and along) are not drawn.
+constexpr double SHORTEST_SEGMENT = 1e-6;
 // Lines of more segments than this are split between two threads.
 constexpr int SEGMENTS_TO_SPLIT = 50000;
 // Pictures of more cells than this are summed by two threads, half the rows each.
@@ -96,9 +109,21 @@ struct alignas(64) Cells {
         edge(float(from.x()), float(from.y()), float(to.x()), float(to.y()), weight);
     }
 
-    // The area the edge closes off to its right, row by row, left in the cells it crosses and
-    // carried on to the end of the row by the cell after them.
+    // The area the edge closes off to its right, with the touched cells' bounds widened to
+    // hold it.
     void edge(float x0, float y0, float x1, float y1, float weight) {
+        if (y0 == y1) return;
+        top = std::min(top, std::max(0, int(std::min(y0, y1))));
+        bottom = std::max(bottom, std::min(rows, int(std::ceil(std::max(y0, y1)))) - 1);
+        left = std::min(left, int(std::min(x0, x1)));
+        right = std::max(right, int(std::max(x0, x1)) + 2);
+        add(x0, y0, x1, y1, weight);
+    }
+
+    // The area the edge closes off to its right, row by row, left in the cells it crosses and
+    // carried on to the end of the row by the cell after them. The touched cells' bounds are
+    // the caller's to widen.
+    BUILT_WITH_CALLER void add(float x0, float y0, float x1, float y1, float weight) {
         if (y0 == y1) return;
         float sign = weight;
         if (y0 > y1) {
@@ -106,49 +131,56 @@ struct alignas(64) Cells {
             std::swap(y0, y1);
             sign = -weight;
         }
-        const float slope = (x1 - x0) / (y1 - y0);
         const int first = std::max(0, int(y0));
         const int end = std::min(rows, int(std::ceil(y1)));
         if (first >= end) return;
-        top = std::min(top, first);
-        bottom = std::max(bottom, end - 1);
-        left = std::min(left, int(std::min(x0, x1)));
-        right = std::max(right, int(std::max(x0, x1)) + 2);
-        float x = x0;
         float* cells = &data[size_t(first) * size_t(stride)];
+        if (end == first + 1) {
+            // Within one row, as most edges of a dense path are.
+            add_to_row(cells, x0, x1, (y1 - y0) * sign);
+            return;
+        }
+        const float slope = (x1 - x0) / (y1 - y0);
+        float x = x0;
         for (int row = first; row < end; ++row, cells += stride) {
             const float dy = std::min(float(row + 1), y1) - std::max(float(row), y0);
             const float next = x + slope * dy;
-            const float d = dy * sign;
-            const float lo = std::min(x, next), hi = std::max(x, next);
-            const int lo_cell = int(lo);
-            const float lo_f = lo - float(lo_cell);
-            const float hi_span = hi - float(lo_cell);
-            if (hi_span <= 1) {
-                // Within one cell: the share right of the edge's middle goes to the next.
-                const float share = 0.5f * (x + next) - float(lo_cell);
-                cells[lo_cell] += d - d * share;
-                cells[lo_cell + 1] += d * share;
-            } else {
-                const int hi_cell = int(std::ceil(hi));
-                const float s = 1 / (hi - lo);
-                const float a0 = 0.5f * s * (1 - lo_f) * (1 - lo_f);
-                const float hi_f = hi - float(hi_cell) + 1;
-                const float am = 0.5f * s * hi_f * hi_f;
-                cells[lo_cell] += d * a0;
-                if (hi_cell == lo_cell + 2) {
-                    cells[lo_cell + 1] += d * (1 - a0 - am);
-                } else {
-                    const float a1 = s * (1.5f - lo_f);
-                    cells[lo_cell + 1] += d * (a1 - a0);
-                    for (int cell = lo_cell + 2; cell < hi_cell - 1; ++cell) cells[cell] += d * s;
-                    const float a2 = a1 + float(hi_cell - lo_cell - 3) * s;
-                    cells[hi_cell - 1] += d * (1 - a2 - am);
-                }
-                cells[hi_cell] += d * am;
-            }
+            add_to_row(cells, x, next, dy * sign);
             x = next;
         }
+    }
+
+    // The part of an edge within a row, from x to next, closing off height d: a pixel takes
+    // the share of d that lies right of the edge within it, on average along the edge, and
+    // the rest of d is carried on by the next cell.
+    BUILT_WITH_CALLER static void add_to_row(float* cells, float x, float next, float d) {
+        const float lo = std::min(x, next), hi = std::max(x, next);
+        const int lo_cell = int(lo);
+        const float hi_span = hi - float(lo_cell);
+        if (hi_span <= 1) {
+            // Within one cell: the share right of the edge's middle goes to the next.
+            const float share = 0.5f * (x + next) - float(lo_cell);
+            cells[lo_cell] += d - d * share;
+            cells[lo_cell + 1] += d * share;
+            return;
+        }
+        const float lo_f = lo - float(lo_cell);
+        const int hi_cell = int(std::ceil(hi));
+        const float s = 1 / (hi - lo);
+        const float a0 = 0.5f * s * (1 - lo_f) * (1 - lo_f);
+        const float hi_f = hi - float(hi_cell) + 1;
+        const float am = 0.5f * s * hi_f * hi_f;
+        cells[lo_cell] += d * a0;
+        if (hi_cell == lo_cell + 2) {
+            cells[lo_cell + 1] += d * (1 - a0 - am);
+        } else {
+            const float a1 = s * (1.5f - lo_f);
+            cells[lo_cell + 1] += d * (a1 - a0);
+            for (int cell = lo_cell + 2; cell < hi_cell - 1; ++cell) cells[cell] += d * s;
+            const float a2 = a1 + float(hi_cell - lo_cell - 3) * s;
+            cells[hi_cell - 1] += d * (1 - a2 - am);
+        }
+        cells[hi_cell] += d * am;
     }
 };
 }  // namespace path_raster_detail
@@ -214,91 +246,164 @@ void bevel(Cells& cells, const Pen& pen, const QPointF& at, const QPointF& in, c
     cells.edge(c, at, 1);
 }
 
-// The last segment of an outline still open.
-struct Open {
-    QPointF end;
-    QPointF side;  // the segment's normal times the pen's half width
-    QPointF direction;
-    float weight = 0;
+// A point in the cells' coordinates, in the cells' precision.
+struct Vertex {
+    float x = 0, y = 0;
 };
 
-// A join within an outline: the end of the last rectangle, the start of the next and the
-// bevel between them, of which little is left once they cancel.
-void join_open(Cells& cells, const QPointF& at, const Open& in, const QPointF& out,
-               const QPointF& side, float weight) {
-    // The end of the last rectangle with the weight of the next, and the rest of its own.
-    if (in.weight != weight) cells.edge(at + in.side, at - in.side, in.weight - weight);
-    const double turn = cross(in.direction, out);
-    const double ahead = in.direction.x() * out.x() + in.direction.y() * out.y();
-    if (ahead > 0 && std::abs(turn) < SMALLEST_TURN) {
-        // A slight turn: the end and the start cancel but for slivers of no account; the
-        // sides are joined straight.
-        cells.edge(at + in.side, at + side, weight);
-        cells.edge(at - side, at - in.side, weight);
-        return;
-    }
-    // What is left: the two halves of the ends on the inner side, through the join's point,
-    // and the bevel's outer edge.
-    if (turn > 0) {
-        cells.edge(at + in.side, at, weight);
-        cells.edge(at, at + side, weight);
-        cells.edge(at - side, at - in.side, weight);
-    } else {
-        cells.edge(at, at - in.side, weight);
-        cells.edge(at - side, at, weight);
-        cells.edge(at + in.side, at + side, weight);
-    }
+BUILT_WITH_CALLER Vertex operator+(const Vertex& a, const Vertex& b) {
+    return {a.x + b.x, a.y + b.y};
 }
+
+BUILT_WITH_CALLER Vertex operator-(const Vertex& a, const Vertex& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+
+// The outline of the segments drawn so far of a run near the area: each corner of it is
+// worked out once, so the edges that meet there meet exactly and the outline is closed.
+class Outline {
+public:
+    Outline(Cells& cells, float half_width) : _cells(cells), _half_width(half_width) {}
+
+    // The segment from a to b (not of zero length) with the given weight; its direction, of
+    // unit length, is returned.
+    BUILT_WITH_CALLER QPointF add(const QPointF& a, const QPointF& b, float weight,
+                                  const QPointF& direction, const Pen& pen) {
+        const Vertex at{float(a.x()), float(a.y())}, to{float(b.x()), float(b.y())};
+        const float vx = float(b.x() - a.x()), vy = float(b.y() - a.y());
+        const float length = std::sqrt(vx * vx + vy * vy);
+        const Vertex u{vx / length, vy / length};
+        const Vertex side{-u.y * _half_width, u.x * _half_width};
+        const Vertex left = at + side, right = at - side;
+        if (_open) {
+            _join(at, u, left, right, weight);
+        } else {
+            if (!direction.isNull()) bevel(_cells, pen, a, direction, QPointF(u.x, u.y));
+            _edge(right, left, weight);
+        }
+        _end_left = to + side;
+        _end_right = to - side;
+        _edge(left, _end_left, weight);
+        _edge(_end_right, right, weight);
+        _direction = u;
+        _weight = weight;
+        _open = true;
+        _extend(at);
+        _extend(to);
+        return QPointF(u.x, u.y);
+    }
+
+    // Ends the outline: the end of its last segment.
+    BUILT_WITH_CALLER void close() {
+        if (_open) _edge(_end_left, _end_right, _weight);
+        _open = false;
+    }
+
+    // Widens the cells' touched bounds to hold what was added.
+    BUILT_WITH_CALLER void finish() {
+        close();
+        if (_low.x > _high.x) return;
+        const float reach = _half_width + 1;
+        _cells.top = std::min(_cells.top, std::max(0, int(_low.y - reach)));
+        _cells.bottom = std::max(_cells.bottom, std::min(_cells.rows - 1, int(_high.y + reach)));
+        _cells.left = std::min(_cells.left, int(_low.x - reach));
+        _cells.right =
+            std::max(_cells.right, std::min(_cells.stride - 1, int(_high.x + reach) + 2));
+    }
+
+private:
+    BUILT_WITH_CALLER void _edge(const Vertex& from, const Vertex& to, float weight) {
+        _cells.add(from.x, from.y, to.x, to.y, weight);
+    }
+
+    BUILT_WITH_CALLER void _extend(const Vertex& p) {
+        _low.x = std::min(_low.x, p.x);
+        _low.y = std::min(_low.y, p.y);
+        _high.x = std::max(_high.x, p.x);
+        _high.y = std::max(_high.y, p.y);
+    }
+
+    // A join: the end of the last rectangle, the start of the next and the bevel between
+    // them, of which little is left once they cancel.
+    BUILT_WITH_CALLER void _join(const Vertex& at, const Vertex& u, const Vertex& left,
+                                 const Vertex& right, float weight) {
+        // The end of the last rectangle with the weight of the next, and the rest of its own.
+        if (_weight != weight) _edge(_end_left, _end_right, _weight - weight);
+        const float turn = _direction.x * u.y - _direction.y * u.x;
+        const float ahead = _direction.x * u.x + _direction.y * u.y;
+        if (ahead > 0 && std::abs(turn) < float(SMALLEST_TURN)) {
+            // A slight turn: the end and the start cancel but for slivers of no account; the
+            // sides are joined straight.
+            _edge(_end_left, left, weight);
+            _edge(right, _end_right, weight);
+            return;
+        }
+        // What is left: the two halves of the ends on the inner side, through the join's
+        // point, and the bevel's outer edge.
+        if (turn > 0) {
+            _edge(_end_left, at, weight);
+            _edge(at, left, weight);
+            _edge(right, _end_right, weight);
+        } else {
+            _edge(at, _end_right, weight);
+            _edge(right, at, weight);
+            _edge(_end_left, left, weight);
+        }
+    }
+
+    Cells& _cells;
+    float _half_width;
+    bool _open = false;
+    // The last segment's end corners, direction and weight.
+    Vertex _end_left, _end_right, _direction;
+    float _weight = 0;
+    // The bounds of the points added.
+    Vertex _low{INFINITY, INFINITY}, _high{-INFINITY, -INFINITY};
+};
 
 // The segments of line from point first to point last, each point moved by shift. Segments
 // that lie near the area are drawn as one outline: their rectangles' sides and what is left
 // of their ends at each join. Others are drawn as rectangles of their own, cut to the area,
 // and end the outline. The line's ends are drawn where they fall within the range.
-void add_range(Cells& cells, const Pen& pen, const QVector<QPointF>& line, int first, int last,
-               const QPointF& shift, const QVector<float>& passes) {
+BUILT_WITH_CALLER void add_range(Cells& cells, const Pen& pen, const QVector<QPointF>& line,
+                                 int first, int last, const QPointF& shift,
+                                 const QVector<float>& passes) {
     QPointF direction;  // of the last segment of some length; none yet while null
     for (int i = first; i > 0 && direction.isNull() && finite(line[i]) && finite(line[i - 1]); --i)
         if (line[i] != line[i - 1]) direction = unit(line[i] - line[i - 1]);
-    Open open;
-    bool is_open = false;
-    const auto close = [&]() {
-        if (is_open) cells.edge(open.end + open.side, open.end - open.side, open.weight);
-        is_open = false;
-    };
+    Outline outline(cells, float(pen.half_width));
+    QPointF a = line[first] + shift;
+    bool a_finite = finite(a), a_near = a_finite && pen.is_near(a);
     for (int i = first; i < last; ++i) {
-        const QPointF a = line[i] + shift, b = line[i + 1] + shift;
-        if (!finite(a) || !finite(b)) {
+        const QPointF b = line[i + 1] + shift;
+        const bool b_finite = finite(b), b_near = b_finite && pen.is_near(b);
+        if (!a_finite || !b_finite) {
             // A missing point breaks the line: the parts end and start there.
-            if (!direction.isNull() && finite(a)) cap(cells, pen, a, direction);
-            close();
+            if (!direction.isNull() && a_finite) cap(cells, pen, a, direction);
+            outline.close();
             direction = QPointF();
-            continue;
-        }
-        const QPointF v = b - a;
-        if (v.x() == 0 && v.y() == 0) continue;
-        const QPointF u = unit(v);
-        const QPointF side = QPointF(-u.y(), u.x()) * pen.half_width;
-        const float weight = passes.isEmpty() ? 1 : passes[i];
-        if (direction.isNull()) cap(cells, pen, a, -u);
-        if (pen.is_near(a) && pen.is_near(b)) {
-            if (is_open) {
-                join_open(cells, a, open, u, side, weight);
+        } else if (std::abs(b.x() - a.x()) + std::abs(b.y() - a.y()) > SHORTEST_SEGMENT) {
+            const float weight = passes.isEmpty() ? 1 : passes[i];
+            if (a_near && b_near) {
+                const QPointF was = direction;
+                direction = outline.add(a, b, weight, direction, pen);
+                if (was.isNull()) cap(cells, pen, a, -direction);
             } else {
-                if (!direction.isNull()) bevel(cells, pen, a, direction, u);
-                cells.edge(a - side, a + side, weight);
+                const QPointF u = unit(b - a);
+                if (direction.isNull())
+                    cap(cells, pen, a, -u);
+                else
+                    bevel(cells, pen, a, direction, u);
+                outline.close();
+                body(cells, pen, a, b, weight);
+                direction = u;
             }
-            cells.edge(a + side, b + side, weight);
-            cells.edge(b - side, a - side, weight);
-            open = Open{b, side, u, weight};
-            is_open = true;
-        } else {
-            if (!direction.isNull()) bevel(cells, pen, a, direction, u);
-            close();
-            body(cells, pen, a, b, weight);
         }
-        direction = u;
+        a = b;
+        a_finite = b_finite;
+        a_near = b_near;
     }
-    close();
+    outline.finish();
     if (last != line.size() - 1) return;
     const QPointF end = line[last] + shift;
     if (!finite(end)) return;
@@ -309,6 +414,61 @@ void add_range(Cells& cells, const Pen& pen, const QVector<QPointF>& line, int f
         const QPointF half(pen.half_width, 0);
         body(cells, pen, end - half, end + half, 1);
     }
+}
+
+// The lines from line from_line, point from_point on, to line to_line, point to_point.
+FOR_EACH_PROCESSOR void add_lines(Cells& cells, const Pen& pen,
+                                  const std::vector<QVector<QPointF>>& lines, size_t from_line,
+                                  int from_point, size_t to_line, int to_point,
+                                  const QPointF& shift, const std::vector<QVector<float>>& passes) {
+    const QVector<float> none;
+    for (size_t k = from_line; k <= to_line && k < lines.size(); ++k) {
+        if (lines[k].isEmpty()) continue;
+        const int first = k == from_line ? from_point : 0;
+        const int last = k == to_line ? to_point : lines[k].size() - 1;
+        add_range(cells, pen, lines[k], first, last, shift, k < passes.size() ? passes[k] : none);
+    }
+}
+
+// Rows first to last of the cells (count sets of them, added together), from cell left on,
+// into the pixels of cells from to to: each pixel takes the sum of its cells and those left
+// of it (left of from they only carry their sums on), clipped at full, in the shade of that
+// level. The pixels lie in rows of width, without the cells' margin; the bounds of those
+// painted are returned.
+FOR_EACH_PROCESSOR QRect sum_cells(const Cells* const sets[2], int count, int first, int last,
+                                   int left, int from, int to, int margin, uint32_t* pixels,
+                                   int width, const uint32_t shades[256]) {
+    const size_t stride = size_t(sets[0]->stride);
+    int left_most = INT_MAX, right_most = -1, top_most = INT_MAX, bottom_most = -1;
+    for (int row = first; row <= last; ++row) {
+        const float* a = &sets[0]->data[size_t(row) * stride];
+        const float* b = count == 2 ? &sets[1]->data[size_t(row) * stride] : a;
+        float sum = 0;
+        if (count == 2)
+            for (int cell = left; cell < from; ++cell) sum += a[cell] + b[cell];
+        else
+            for (int cell = left; cell < from; ++cell) sum += a[cell];
+        uint32_t* row_pixels = pixels + size_t(row - margin) * size_t(width);
+        int first_painted = -1, last_painted = -1;
+        for (int cell = from; cell <= to; ++cell) {
+            sum += count == 2 ? a[cell] + b[cell] : a[cell];
+            const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
+            row_pixels[cell - margin] = shades[level];
+            if (level > 0) {
+                if (first_painted < 0) first_painted = cell;
+                last_painted = cell;
+            }
+        }
+        if (first_painted >= 0) {
+            left_most = std::min(left_most, first_painted - margin);
+            right_most = std::max(right_most, last_painted - margin);
+            top_most = std::min(top_most, row - margin);
+            bottom_most = row - margin;
+        }
+    }
+    return right_most < 0
+               ? QRect()
+               : QRect(left_most, top_most, right_most - left_most + 1, bottom_most - top_most + 1);
 }
 }  // namespace
 
@@ -355,19 +515,11 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
     _finished = false;
     const Pen pen = pen_for(_area, _margin, _half_width);
     const QPointF shift = offset + QPointF(_margin - _area.left(), _margin - _area.top());
-    const auto passes_of = [&](size_t k) {
-        return k < passes.size() ? passes[k] : QVector<float>();
-    };
     // The lines from line k, point p on (the first part: up to it), into cells.
     const auto draw = [&](Cells& cells, size_t from_line, int from_point, size_t to_line,
                           int to_point) {
         cells.take();
-        for (size_t k = from_line; k <= to_line && k < lines.size(); ++k) {
-            if (lines[k].isEmpty()) continue;
-            const int first = k == from_line ? from_point : 0;
-            const int last = k == to_line ? to_point : lines[k].size() - 1;
-            add_range(cells, pen, lines[k], first, last, shift, passes_of(k));
-        }
+        add_lines(cells, pen, lines, from_line, from_point, to_line, to_point, shift, passes);
     };
     long long segments = 0;
     for (const auto& line : lines) segments += std::max(0, line.size() - 1);
@@ -408,40 +560,9 @@ void PathRaster::_finish() {
     const int from = std::max(left, _margin), to = std::min(right, _margin + width - 1);
     const int first_row = std::max(top, _margin), last_row = std::min(bottom, _margin + height - 1);
     if (count == 0 || from > to || first_row > last_row) return;
-    const size_t stride = size_t(sets[0]->stride);
-    // Rows from first to last: each pixel from the sum of its cells and those left of it (left
-    // of the area they only carry their sums into it); the painted pixels' bounds.
     const auto sum_rows = [&](int first, int last, QRect& painted) {
-        int left_most = INT_MAX, right_most = -1, top_most = INT_MAX, bottom_most = -1;
-        for (int row = first; row <= last; ++row) {
-            const float* a = &sets[0]->data[size_t(row) * stride];
-            const float* b = count == 2 ? &sets[1]->data[size_t(row) * stride] : a;
-            float sum = 0;
-            if (count == 2)
-                for (int cell = left; cell < from; ++cell) sum += a[cell] + b[cell];
-            else
-                for (int cell = left; cell < from; ++cell) sum += a[cell];
-            uint32_t* pixels = &_pixels[size_t(row - _margin) * size_t(width)] - _margin;
-            int first_painted = -1, last_painted = -1;
-            for (int cell = from; cell <= to; ++cell) {
-                sum += count == 2 ? a[cell] + b[cell] : a[cell];
-                const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
-                pixels[cell] = _shades[level];
-                if (level > 0) {
-                    if (first_painted < 0) first_painted = cell;
-                    last_painted = cell;
-                }
-            }
-            if (first_painted >= 0) {
-                left_most = std::min(left_most, first_painted - _margin);
-                right_most = std::max(right_most, last_painted - _margin);
-                top_most = std::min(top_most, row - _margin);
-                bottom_most = row - _margin;
-            }
-        }
-        painted = right_most < 0 ? QRect()
-                                 : QRect(left_most, top_most, right_most - left_most + 1,
-                                         bottom_most - top_most + 1);
+        painted = sum_cells(sets, count, first, last, left, from, to, _margin, _pixels.data(),
+                            width, _shades);
     };
     QRect painted, second_painted;
     if (long(last_row - first_row + 1) * (to - from + 1) < CELLS_TO_SPLIT) {
