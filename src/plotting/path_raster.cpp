@@ -5,6 +5,8 @@
 #include <cmath>
 #include <thread>
 
+#include "premultiplied.h"
+
 // The drawing of long lines is built twice on x86-64 with GCC: for processors of the
 // x86-64-v3 level (AVX2 and FMA, most of those made since 2015), which draw it in about a
 // quarter less time, and for any other; the loader picks the one the processor runs. What
@@ -433,11 +435,11 @@ FOR_EACH_PROCESSOR void add_lines(Cells& cells, const Pen& pen,
 // Rows first to last of the cells (count sets of them, added together), from cell left on,
 // into the pixels of cells from to to: each pixel takes the sum of its cells and those left
 // of it (left of from they only carry their sums on), clipped at full, in the shade of that
-// level. The pixels lie in rows of width, without the cells' margin; the bounds of those
-// painted are returned.
+// level, written or (when over) painted over the pixel. The pixels lie in rows of step, without
+// the cells' margin; the bounds of those painted are returned.
 FOR_EACH_PROCESSOR QRect sum_cells(const Cells* const sets[2], int count, int first, int last,
                                    int left, int from, int to, int margin, uint32_t* pixels,
-                                   int width, const uint32_t shades[256]) {
+                                   size_t step, const uint32_t shades[256], bool over) {
     const size_t stride = size_t(sets[0]->stride);
     int left_most = INT_MAX, right_most = -1, top_most = INT_MAX, bottom_most = -1;
     for (int row = first; row <= last; ++row) {
@@ -448,17 +450,25 @@ FOR_EACH_PROCESSOR QRect sum_cells(const Cells* const sets[2], int count, int fi
             for (int cell = left; cell < from; ++cell) sum += a[cell] + b[cell];
         else
             for (int cell = left; cell < from; ++cell) sum += a[cell];
-        uint32_t* row_pixels = pixels + size_t(row - margin) * size_t(width);
+        uint32_t* row_pixels = pixels + size_t(row - margin) * step - margin;
         int first_painted = -1, last_painted = -1;
-        for (int cell = from; cell <= to; ++cell) {
-            sum += count == 2 ? a[cell] + b[cell] : a[cell];
-            const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
-            row_pixels[cell - margin] = shades[level];
-            if (level > 0) {
-                if (first_painted < 0) first_painted = cell;
-                last_painted = cell;
+        const auto each_pixel = [&](auto write) {
+            for (int cell = from; cell <= to; ++cell) {
+                sum += count == 2 ? a[cell] + b[cell] : a[cell];
+                const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
+                write(row_pixels[cell], level);
+                if (level > 0) {
+                    if (first_painted < 0) first_painted = cell;
+                    last_painted = cell;
+                }
             }
-        }
+        };
+        if (over)
+            each_pixel([&](uint32_t& pixel, int level) {
+                if (level > 0) pixel = premultiplied::over(shades[level], pixel);
+            });
+        else
+            each_pixel([&](uint32_t& pixel, int level) { pixel = shades[level]; });
         if (first_painted >= 0) {
             left_most = std::min(left_most, first_painted - margin);
             right_most = std::max(right_most, last_painted - margin);
@@ -540,9 +550,9 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
     second.join();
 }
 
-void PathRaster::_finish() {
-    if (_finished) return;
-    _finished = true;
+void PathRaster::_finish(QImage* over) {
+    if (_finished && !over) return;
+    _finished = !over;
     const int width = _area.width(), height = _area.height();
     // The touched cells of the sets in use, and their rows and columns within the area.
     const Cells* sets[2] = {nullptr, nullptr};
@@ -561,8 +571,16 @@ void PathRaster::_finish() {
     const int first_row = std::max(top, _margin), last_row = std::min(bottom, _margin + height - 1);
     if (count == 0 || from > to || first_row > last_row) return;
     const auto sum_rows = [&](int first, int last, QRect& painted) {
-        painted = sum_cells(sets, count, first, last, left, from, to, _margin, _pixels.data(),
-                            width, _shades);
+        if (over) {
+            const size_t step = size_t(over->bytesPerLine()) / sizeof(uint32_t);
+            uint32_t* pixels = reinterpret_cast<uint32_t*>(over->bits()) +
+                               size_t(_area.top()) * step + size_t(_area.left());
+            painted = sum_cells(sets, count, first, last, left, from, to, _margin, pixels, step,
+                                _shades, true);
+        } else {
+            painted = sum_cells(sets, count, first, last, left, from, to, _margin, _pixels.data(),
+                                size_t(width), _shades, false);
+        }
     };
     QRect painted, second_painted;
     if (long(last_row - first_row + 1) * (to - from + 1) < CELLS_TO_SPLIT) {
@@ -575,6 +593,24 @@ void PathRaster::_finish() {
     }
     painted |= second_painted;
     if (!painted.isEmpty()) _painted = painted.translated(_area.topLeft());
+}
+
+void PathRaster::paint_over(QImage& image) {
+    if (_finished) {
+        // Summed already: the picture as it was drawn.
+        if (!_painted.isEmpty()) {
+            const QImage picture = this->image();
+            for (int y = 0; y < picture.height(); ++y) {
+                const auto* from = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
+                auto* to = reinterpret_cast<uint32_t*>(image.scanLine(_painted.top() + y)) +
+                           _painted.left();
+                for (int x = 0; x < picture.width(); ++x)
+                    to[x] = premultiplied::over(from[x], to[x]);
+            }
+        }
+        return;
+    }
+    _finish(&image);
 }
 
 QRect PathRaster::painted() {

@@ -49,9 +49,14 @@ public:
     // pixels as an image that shares the raster's memory: valid until the next begin or add.
     QRect painted();
     QImage image();
+    // Paints the picture over the pixels of image (premultiplied ARGB32 or RGB32, holding the
+    // area), as drawing image() at painted() there would, without making that image.
+    void paint_over(QImage& image);
 
 private:
-    void _finish();
+    // Sums the cells into the image of the picture or, when over is given, paints them over
+    // its pixels.
+    void _finish(QImage* over = nullptr);
 
     QRect _area;
     int _margin = 0;  // cells beyond each side of the area, for the pen's reach

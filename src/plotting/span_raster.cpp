@@ -5,15 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "premultiplied.h"
+
 namespace {
-// Each channel of a premultiplied pixel times a / 255, rounded.
-uint32_t scale(uint32_t pixel, uint32_t a) {
-    uint32_t rb = (pixel & 0x00ff00ffu) * a + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    uint32_t ag = ((pixel >> 8) & 0x00ff00ffu) * a + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-    return rb | ag;
-}
+using premultiplied::scale;
 
 // Coverage of one pixel column, row by row: shares of partly covered rows in `edge`, and runs
 // of rows covered by a span's whole width as differences in `full`, added up from the top when

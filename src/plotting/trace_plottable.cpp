@@ -216,6 +216,7 @@ void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
     const QPointF offset = QPointF(bx, by) + shift;
     const QColor color = painter->pen().color();
     const double width = painter->pen().widthF();
+    QImage* const target = _writable_image(painter);
     painter->save();
     painter->resetTransform();
     if (_keep_picture && _kept.valid && _kept.version == _reduced.version && _kept.color == color &&
@@ -236,6 +237,12 @@ void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
         area.adjust(-area.width() / 2, -area.height() / 2, area.width() / 2, area.height() / 2);
     raster.begin(area, color, width);
     raster.add_polylines(_reduced.lines, offset, _reduced.passes);
+    if (!_keep_picture && target) {
+        // Painted straight over the buffer's pixels.
+        raster.paint_over(*target);
+        painter->restore();
+        return;
+    }
     const QRect painted = raster.painted();
     if (!painted.isEmpty()) painter->drawImage(painted.topLeft(), raster.image());
     painter->restore();

@@ -200,6 +200,37 @@ TEST(PathRaster, NothingOutsideTheAreaAndAFreshPictureOnEachBegin) {
     EXPECT_EQ(alpha_at(raster, 25, 25), 0);
 }
 
+TEST(PathRaster, PaintedOverAnImageAsItsPictureDrawnThere) {
+    // A translucent wide line over a patterned image, painted straight into its pixels: what
+    // drawing the raster's image at its painted rectangle gives, before and after that image
+    // was made.
+    QImage background(120, 90, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < background.height(); ++y)
+        for (int x = 0; x < background.width(); ++x)
+            background.setPixel(x, y, qRgba(2 * x, 255 - 2 * y, (x * y) % 256, 255));
+    const QVector<QPointF> line = {QPointF(12.3, 70.1), QPointF(60.7, 8.4), QPointF(61.2, 8.9),
+                                   QPointF(100.4, 80.6), QPointF(30.5, 40.2)};
+    const auto drawn = [&](PathRaster& raster) {
+        raster.begin(QRect(10, 5, 95, 80), QColor(0, 128, 0, 120), 3.5);
+        raster.add_polyline(line);
+    };
+    PathRaster raster;
+    drawn(raster);
+    QImage expected = background;
+    QPainter painter(&expected);
+    painter.drawImage(raster.painted().topLeft(), raster.image());
+    painter.end();
+    ASSERT_GT(largest_difference(expected, background), 100);
+    QImage after = background;
+    raster.paint_over(after);
+    EXPECT_LE(largest_difference(after, expected), 1) << "after the image was made";
+    PathRaster fresh;
+    drawn(fresh);
+    QImage direct = background;
+    fresh.paint_over(direct);
+    EXPECT_LE(largest_difference(direct, expected), 1) << "straight from the cells";
+}
+
 TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
     // The plot's own long X-Y path, zoomed so that much of it lies beyond the axes, drawn in
     // each way: the same picture, and nothing outside the axes.
