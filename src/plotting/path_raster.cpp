@@ -6,17 +6,7 @@
 #include <thread>
 
 #include "premultiplied.h"
-
-// The drawing of long lines is built twice on x86-64 with GCC: for processors of the
-// x86-64-v3 level (AVX2 and FMA, most of those made since 2015), which draw it in about a
-// quarter less time, and for any other; the loader picks the one the processor runs. What
-// the drawing calls inline is built with it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FOR_EACH_PROCESSOR __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define FOR_EACH_PROCESSOR
-#endif
-#define BUILT_WITH_CALLER __attribute__((always_inline)) inline
+#include "processor_builds.h"
 
 namespace {
 // A join turning by less than this (the sine of its angle) leaves a wedge of under a

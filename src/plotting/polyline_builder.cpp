@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "block_extremes.h"
+#include "processor_builds.h"
 
 namespace {
 // A run of points drawn as one segment counts as at most this many passes over it.
@@ -64,9 +65,9 @@ void hand_over(QVector<QPointF>& line, int capacity, const PolylineBuilder::Sink
 
 }  // namespace
 
-void PolylineBuilder::sorted(const double* x, const double* y, int begin, int end, double ax,
-                             double bx, double ay, double by, const Sink& sink,
-                             const BlockExtremes* blocks) {
+FOR_EACH_PROCESSOR void PolylineBuilder::sorted(const double* x, const double* y, int begin,
+                                                int end, double ax, double bx, double ay, double by,
+                                                const Sink& sink, const BlockExtremes* blocks) {
     if (end <= begin) return;
     // At most two points a pixel column.
     const double columns = std::abs(ax * (x[end - 1] - x[begin])) + 2;
@@ -159,9 +160,9 @@ void PolylineBuilder::unsorted(const double* x, const double* y, int begin, int 
          [&sink](const QVector<QPointF>& line, const QVector<float>&) { sink(line); });
 }
 
-void PolylineBuilder::path(const double* x, const double* y, int begin, int end, double ax,
-                           double bx, double ay, double by, double tolerance,
-                           const PassSink& sink) {
+FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, int begin, int end,
+                                              double ax, double bx, double ay, double by,
+                                              double tolerance, const PassSink& sink) {
     const int capacity = std::min(end - begin, 1 << 16);
     QVector<QPointF> line;
     QVector<float> passes;

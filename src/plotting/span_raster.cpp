@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "premultiplied.h"
+#include "processor_builds.h"
 
 namespace {
 using premultiplied::scale;
@@ -18,8 +19,9 @@ struct Scratch {
 };
 }  // namespace
 
-void SpanRaster::paint(QImage& image, const QRect& area, const QColor& color,
-                       const std::vector<StrokeOutline::Span>& spans, const QPointF& offset) {
+FOR_EACH_PROCESSOR void SpanRaster::paint(QImage& image, const QRect& area, const QColor& color,
+                                          const std::vector<StrokeOutline::Span>& spans,
+                                          const QPointF& offset) {
     const QRect clip = area & image.rect();
     if (clip.isEmpty() || spans.empty()) return;
     thread_local Scratch scratch;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "processor_builds.h"
+
 namespace {
 constexpr double SEAM_PIXELS = 32;
 
@@ -154,8 +156,9 @@ StrokeOutline StrokeOutline::of_bars(const QVector<QPointF>& line, double half_w
     return result;
 }
 
-void StrokeOutline::spans_of_bars(const QVector<QPointF>& line, double half_width,
-                                  std::vector<Span>& spans, QVector<QLineF>& joins) {
+FOR_EACH_PROCESSOR void StrokeOutline::spans_of_bars(const QVector<QPointF>& line,
+                                                     double half_width, std::vector<Span>& spans,
+                                                     QVector<QLineF>& joins) {
     thread_local Scratch scratch;
     for_each_run(line, half_width, scratch, joins, [&](const Bar* bars, int count) {
         for_each_span(bars, count, half_width, scratch,
