@@ -440,13 +440,13 @@ FOR_EACH_PROCESSOR QRect sum_cells(const Cells* const sets[2], int count, int fi
             for (int cell = left; cell < from; ++cell) sum += a[cell] + b[cell];
         else
             for (int cell = left; cell < from; ++cell) sum += a[cell];
-        uint32_t* row_pixels = pixels + size_t(row - margin) * step - margin;
+        uint32_t* row_pixels = pixels + size_t(row - margin) * step;
         int first_painted = -1, last_painted = -1;
         const auto each_pixel = [&](auto write) {
             for (int cell = from; cell <= to; ++cell) {
                 sum += count == 2 ? a[cell] + b[cell] : a[cell];
                 const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
-                write(row_pixels[cell], level);
+                write(row_pixels[cell - margin], level);
                 if (level > 0) {
                     if (first_painted < 0) first_painted = cell;
                     last_painted = cell;
