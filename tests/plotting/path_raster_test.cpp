@@ -260,6 +260,27 @@ TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
             }
 }
 
+TEST(PathRaster, LongPathReducedInTwoHalvesJoinsThemWhereTheyMeet) {
+    // 300000 points on a straight line, x falling (so an X-Y path, not a time series): reduced
+    // in two halves on two threads, the halves meet at the middle point and are joined into one
+    // line. Ends left there would overlap and show as darker shades about the middle.
+    auto canvas = shown_canvas();
+    ASSERT_TRUE(canvas);
+    QVector<double> x, y;
+    for (int i = 0; i < 300000; ++i) {
+        x.append(-i * 1e-5);
+        y.append(0.37 * i * 1e-5);
+    }
+    canvas->trace(x, y, TraceStyle());
+    canvas->set_view(PlotView{-3.2, 0.2, -0.2, 1.3});
+    canvas->set_path_rendering(PathRendering::Accumulated);
+    const QImage accumulated = canvas->render_pixmap().toImage();
+    canvas->set_path_rendering(PathRendering::Stroked);
+    const QImage stroked = canvas->render_pixmap().toImage();
+    ASSERT_GT(drawn_pixels(stroked), 1000);
+    EXPECT_LE(largest_difference(accumulated, stroked), 8);
+}
+
 TEST(PathRaster, PanWhileHeldMovesTheKeptPictureAsDrawingAfreshWould) {
     // Two plots of the same long path; one is held (as in pan mode) and keeps its picture.
     // Pans by whole pixels, one beyond what the kept picture holds, and new data while held:
