@@ -346,18 +346,9 @@ TEST(PathRaster, LongPathOnTheWidgetLooksAsInASavedPicture) {
     ASSERT_TRUE(canvas);
     auto [x, y] = looping_path();
     canvas->trace(x, y);
-    TraceStyle translucent;
-    translucent.color = QColor(0, 128, 0, 120);
-    translucent.line_width = 4;
-    for (double& v : y) v = -v;
-    canvas->trace(x, y, translucent);
+    mirrored_translucent_trace(*canvas, x, y);
     canvas->set_view(PlotView{-0.6, 0.9, -0.7, 0.8});
-    canvas->repaint_now();
-    PlotCanvas::process_pending_events();
-    const QRect axes = canvas->axes_rect().toAlignedRect().adjusted(-1, -1, 1, 1);
-    const QImage widget = canvas->grab().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
-    const QImage saved =
-        canvas->render_pixmap().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
+    const auto [axes, widget, saved] = widget_and_saved(*canvas);
     ASSERT_GT(drawn_pixels(saved), 10000);
     EXPECT_LE(largest_difference(widget, saved), 2);
 }

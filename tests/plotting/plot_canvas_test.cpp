@@ -203,20 +203,10 @@ TEST(PlotCanvas, DenseTraceOnTheWidgetLooksAsInASavedPicture) {
                                         : std::sin(i * 2e-5) + 0.2 * std::sin(i * 0.05));
     }
     canvas->trace(x, y);
-    TraceStyle translucent;
-    translucent.color = QColor(0, 128, 0, 120);
-    translucent.line_width = 4;
-    for (double& v : y) v = -v;
-    canvas->trace(x, y, translucent);
+    mirrored_translucent_trace(*canvas, x, y);
     canvas->set_grid(Qt::gray, LineStyle::Dashed, 0.5);
     canvas->set_view(PlotView{20, 180, -0.9, 0.9});
-    canvas->repaint_now();
-    PlotCanvas::process_pending_events();
-    // The axes area and a pixel more on each side, where a trace could spill over.
-    const QRect axes = canvas->axes_rect().toAlignedRect().adjusted(-1, -1, 1, 1);
-    const QImage widget = canvas->grab().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
-    const QImage saved =
-        canvas->render_pixmap().toImage().copy(axes).convertToFormat(QImage::Format_RGB32);
+    const auto [axes, widget, saved] = widget_and_saved(*canvas);
     EXPECT_LT(differing_share(widget, saved), 0.01);
     EXPECT_LE(largest_difference(widget, saved), 8);
     // The trace is drawn at all: a column through its middle holds its colour.

@@ -17,6 +17,35 @@ inline std::unique_ptr<PlotCanvas> shown_canvas() {
     return canvas;
 }
 
+// Draws the data again, mirrored, as a wide translucent trace over the first.
+inline void mirrored_translucent_trace(PlotCanvas& canvas, const QVector<double>& x,
+                                       QVector<double> y) {
+    TraceStyle translucent;
+    translucent.color = QColor(0, 128, 0, 120);
+    translucent.line_width = 4;
+    for (double& v : y) v = -v;
+    canvas.trace(x, y, translucent);
+}
+
+// The widget's picture after a repaint and a saved picture of the same canvas, both of the axes
+// and a pixel more on each side, where a trace could spill over.
+struct WidgetAndSaved {
+    QRect axes;
+    QImage widget, saved;
+};
+
+inline WidgetAndSaved widget_and_saved(PlotCanvas& canvas) {
+    canvas.repaint_now();
+    PlotCanvas::process_pending_events();
+    WidgetAndSaved pictures;
+    pictures.axes = canvas.axes_rect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    pictures.widget =
+        canvas.grab().toImage().copy(pictures.axes).convertToFormat(QImage::Format_RGB32);
+    pictures.saved =
+        canvas.render_pixmap().toImage().copy(pictures.axes).convertToFormat(QImage::Format_RGB32);
+    return pictures;
+}
+
 inline QPoint pixel_of(const PlotCanvas& canvas, double x, double y) {
     return canvas.data_to_pixel(QPointF(x, y)).toPoint();
 }
