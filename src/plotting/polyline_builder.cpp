@@ -174,15 +174,27 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
     bool has_direction = false;
     bool has_previous = false;
     double reach = 0;
-    // Length of the path from the kept point to the latest point, and its last step.
+    // How far the run has travelled, forwards and back: along its direction once it has one,
+    // and before that (within the tolerance of the kept point) its steps' length. And where
+    // along its direction the run's latest point lies.
     double travelled = 0;
+    double at = 0;
+    // The latest point and its step.
     QPointF latest, last_step;
     double last_step_length = 0;
 
+    // The passes of the segment from the kept point to p: how far its points travel along it,
+    // forwards and back, over its length. A run that follows a curve travels along it once,
+    // and one that jitters back and forth more often. Going back and forth once by no more than
+    // the tolerance is no pass: a run may lag that far behind its furthest point. Consecutive
+    // segments of a curve thus have equal passes, and their accumulated outline needs no edge
+    // across the pen between them.
     const auto end_segment = [&](const QPointF& p) {
         const QPointF v = p - kept;
         const double straight = std::sqrt(v.x() * v.x() + v.y() * v.y());
-        passes.append(straight > 0 ? float(std::min(MAX_PASSES, travelled / straight)) : 1.0f);
+        passes.append(straight > 0 ? float(std::clamp((travelled - 2 * tolerance) / straight, 1.0,
+                                                      MAX_PASSES))
+                                   : 1.0f);
     };
     const auto keep = [&](const QPointF& p) {
         if (!line.isEmpty()) end_segment(p);
@@ -200,6 +212,7 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
             direction = v / length;
             has_direction = true;
             reach = length;
+            at = length;
         }
         previous = p;
         has_previous = true;
@@ -234,7 +247,6 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         latest = p;
         last_step = s;
         last_step_length = step;
-        travelled += step;
         if (tolerance <= 0) {
             keep(p);
             continue;
@@ -245,13 +257,13 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         const double ahead = s.x() * turned_from.x() + s.y() * turned_from.y();
         if (has_previous && step < TURN_STEP * tolerance &&
             ahead < MOST_TURN_AT_A_POINT * step * turned_from_length) {
-            travelled -= step;
             keep(previous);
             travelled = step;
             follow(p);
             continue;
         }
         if (!has_direction) {
+            travelled += step;
             follow(p);
             continue;
         }
@@ -259,12 +271,13 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         const double along = v.x() * direction.x() + v.y() * direction.y();
         const double across = v.x() * direction.y() - v.y() * direction.x();
         if (std::abs(across) <= tolerance && along >= reach - tolerance) {
+            travelled += std::abs(along - at);
+            at = along;
             reach = std::max(reach, along);
             previous = p;
             continue;
         }
         // The run ends at the previous point; a new one starts there.
-        travelled -= step;
         keep(previous);
         travelled = step;
         follow(p);

@@ -12,7 +12,7 @@ class PolylineBuilder {
 public:
     using Sink = std::function<void(const QVector<QPointF>&)>;
     // A line and, for each of its segments, how many passes over it the points it stands for
-    // make: the length of their path over the segment's.
+    // make: how far they travel along it, forwards and back, over its length.
     using PassSink = std::function<void(const QVector<QPointF>&, const QVector<float>&)>;
 
     // Points of a series whose x values are all present and in non-decreasing order: a pixel

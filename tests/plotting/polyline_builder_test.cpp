@@ -195,3 +195,54 @@ TEST(PolylineBuilder, BlockExtremesGiveTheSameColumnsAsEverySample) {
         }
     }
 }
+
+TEST(PolylineBuilder, PassesCountTravelBackAndForthAlongASegment) {
+    // Each case is a path that the reduction draws as one segment or a few, and the range the
+    // passes of every one of them must fall in. Segments of equal passes join without a seam
+    // in the accumulated picture, so a path that passes over itself once must give exactly 1.
+    const struct {
+        const char* name;
+        std::function<double(int)> x;  // of point i; y is 3
+        int points;
+        float fewest, most;
+    } cases[] = {
+        // Forwards in steps of half a pixel, once back by 0.07 (within the tolerance).
+        {"LagWithinTheTolerance", [](int i) { return i == 7 ? 2.93 : i * 0.5; }, 40, 1, 1},
+        // Forwards 0.1, back 0.06, over and over: each pixel is passed over about 4 times.
+        {"JitterAlongTheLine", [](int i) { return i * 0.02 + (i % 2 ? 0.08 : 0); }, 400, 3.8, 4.1},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> x, y;
+        for (int i = 0; i < c.points; ++i) {
+            x.push_back(c.x(i));
+            y.push_back(3);
+        }
+        std::vector<float> passes;
+        PolylineBuilder::path(x.data(), y.data(), 0, c.points, 1, 0, 1, 0, 0.1,
+                              [&](const QVector<QPointF>&, const QVector<float>& counts) {
+                                  passes.insert(passes.end(), counts.begin(), counts.end());
+                              });
+        ASSERT_FALSE(passes.empty()) << c.name;
+        for (float p : passes) {
+            EXPECT_GE(p, c.fewest) << c.name;
+            EXPECT_LE(p, c.most) << c.name;
+        }
+    }
+}
+
+TEST(PolylineBuilder, SegmentsOfACurvePassOverItOnce) {
+    // A circle 40 pixels across in steps of a tenth of a pixel: each segment is a chord of an
+    // arc whose points travel along it once, though their path is a little longer than it.
+    std::vector<double> x, y;
+    for (int i = 0; i < 1200; ++i) {
+        x.push_back(200 + 20 * std::cos(i * 0.005));
+        y.push_back(150 + 20 * std::sin(i * 0.005));
+    }
+    std::vector<float> passes;
+    PolylineBuilder::path(x.data(), y.data(), 0, int(x.size()), 1, 0, 1, 0, 0.1,
+                          [&](const QVector<QPointF>&, const QVector<float>& counts) {
+                              passes.insert(passes.end(), counts.begin(), counts.end());
+                          });
+    ASSERT_GT(passes.size(), 10u);
+    for (float p : passes) EXPECT_EQ(p, 1.0f);
+}
