@@ -217,6 +217,12 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         previous = p;
         has_previous = true;
     };
+    // The run ends at the previous point, and p, a step away, starts the next one there.
+    const auto restart = [&](const QPointF& p, double step) {
+        keep(previous);
+        travelled = step;
+        follow(p);
+    };
     const auto flush_line = [&]() {
         if (has_previous) {
             end_segment(previous);
@@ -257,9 +263,7 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         const double ahead = s.x() * turned_from.x() + s.y() * turned_from.y();
         if (has_previous && step < TURN_STEP * tolerance &&
             ahead < MOST_TURN_AT_A_POINT * step * turned_from_length) {
-            keep(previous);
-            travelled = step;
-            follow(p);
+            restart(p, step);
             continue;
         }
         if (!has_direction) {
@@ -278,9 +282,7 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
             continue;
         }
         // The run ends at the previous point; a new one starts there.
-        keep(previous);
-        travelled = step;
-        follow(p);
+        restart(p, step);
     }
     flush_line();
 }

@@ -16,7 +16,7 @@ namespace {
 struct DenseSeries {
     const char* name;
     std::function<double(int, QRandomGenerator&)> value;  // pixel y of sample i
-    int samples = 200000;                                  // across the picture
+    int samples = 200000;                                 // across the picture
 };
 
 class SortedReduction : public ::testing::TestWithParam<DenseSeries> {};
@@ -137,8 +137,8 @@ TEST(PolylineBuilder, MissingValueInsideADenseColumnBreaksTheLine) {
         x.push_back(i < 10 ? i * 0.1 : 1 + (i - 10) * 0.2);
         y.push_back(i);
     }
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         y[5] = bad;
         std::vector<QVector<QPointF>> lines;
         PolylineBuilder::sorted(x.data(), y.data(), 0, 14, 1, 0, 1, 0,
@@ -157,8 +157,8 @@ TEST(PolylineBuilder, DenseColumnBarRunsFromTheExtremeReachedFirst) {
         double ay;
         QVector<QPointF> expected;
     };
-    for (const Case& c : {Case{1, {{0.5, 9}, {0.5, 1}, {1.2, 4}}},
-                          Case{-1, {{0.5, -9}, {0.5, -1}, {1.2, -4}}}}) {
+    for (const Case& c :
+         {Case{1, {{0.5, 9}, {0.5, 1}, {1.2, 4}}}, Case{-1, {{0.5, -9}, {0.5, -1}, {1.2, -4}}}}) {
         std::vector<QVector<QPointF>> lines;
         PolylineBuilder::sorted(x.data(), y.data(), 0, 4, 1, 0, c.ay, 0,
                                 [&](const QVector<QPointF>& line) { lines.push_back(line); });
@@ -197,25 +197,34 @@ TEST(PolylineBuilder, BlockExtremesGiveTheSameColumnsAsEverySample) {
 }
 
 TEST(PolylineBuilder, PassesCountTravelBackAndForthAlongASegment) {
-    // Each case is a path that the reduction draws as one segment or a few, and the range the
-    // passes of every one of them must fall in. Segments of equal passes join without a seam
-    // in the accumulated picture, so a path that passes over itself once must give exactly 1.
+    // Each case is a path and the range the passes of every segment it is reduced to must fall
+    // in. Segments of equal passes join without a seam in the accumulated picture, so a path
+    // that passes over itself once must give exactly 1.
     const struct {
         const char* name;
-        std::function<double(int)> x;  // of point i; y is 3
+        std::function<QPointF(int)> point;
         int points;
         float fewest, most;
     } cases[] = {
+        // A circle 40 pixels across in steps of a tenth of a pixel: each segment is a chord of
+        // an arc whose points travel along it once, though their path is a little longer.
+        {"Curve",
+         [](int i) {
+             return QPointF(200, 150) + QPointF(std::cos(i * 0.005), std::sin(i * 0.005)) * 20;
+         },
+         1200, 1, 1},
         // Forwards in steps of half a pixel, once back by 0.07 (within the tolerance).
-        {"LagWithinTheTolerance", [](int i) { return i == 7 ? 2.93 : i * 0.5; }, 40, 1, 1},
+        {"LagWithinTheTolerance", [](int i) { return QPointF(i == 7 ? 2.93 : i * 0.5, 3); }, 40, 1,
+         1},
         // Forwards 0.1, back 0.06, over and over: each pixel is passed over about 4 times.
-        {"JitterAlongTheLine", [](int i) { return i * 0.02 + (i % 2 ? 0.08 : 0); }, 400, 3.8, 4.1},
+        {"JitterAlongTheLine", [](int i) { return QPointF(i * 0.02 + (i % 2 ? 0.08 : 0), 3); }, 400,
+         3.8, 4.1},
     };
     for (const auto& c : cases) {
         std::vector<double> x, y;
         for (int i = 0; i < c.points; ++i) {
-            x.push_back(c.x(i));
-            y.push_back(3);
+            x.push_back(c.point(i).x());
+            y.push_back(c.point(i).y());
         }
         std::vector<float> passes;
         PolylineBuilder::path(x.data(), y.data(), 0, c.points, 1, 0, 1, 0, 0.1,
@@ -228,21 +237,4 @@ TEST(PolylineBuilder, PassesCountTravelBackAndForthAlongASegment) {
             EXPECT_LE(p, c.most) << c.name;
         }
     }
-}
-
-TEST(PolylineBuilder, SegmentsOfACurvePassOverItOnce) {
-    // A circle 40 pixels across in steps of a tenth of a pixel: each segment is a chord of an
-    // arc whose points travel along it once, though their path is a little longer than it.
-    std::vector<double> x, y;
-    for (int i = 0; i < 1200; ++i) {
-        x.push_back(200 + 20 * std::cos(i * 0.005));
-        y.push_back(150 + 20 * std::sin(i * 0.005));
-    }
-    std::vector<float> passes;
-    PolylineBuilder::path(x.data(), y.data(), 0, int(x.size()), 1, 0, 1, 0, 0.1,
-                          [&](const QVector<QPointF>&, const QVector<float>& counts) {
-                              passes.insert(passes.end(), counts.begin(), counts.end());
-                          });
-    ASSERT_GT(passes.size(), 10u);
-    for (float p : passes) EXPECT_EQ(p, 1.0f);
 }
