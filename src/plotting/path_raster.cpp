@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "path_cells.h"
@@ -305,34 +306,67 @@ FOR_EACH_PROCESSOR void add_lines(Cells& cells, const Pen& pen,
     }
 }
 
+// Whether none of the n cells from cells on holds anything (a cell of -0 counts as holding
+// something: it is only slower).
+BUILT_WITH_CALLER bool empty(const float* cells, int n) {
+    uint32_t bits = 0;
+    for (int k = 0; k < n; ++k) {
+        uint32_t b;
+        std::memcpy(&b, &cells[k], sizeof b);
+        bits |= b;
+    }
+    return bits == 0;
+}
+
 // Rows first to last of the cells (count sets of them, added together), from cell left on,
 // into the pixels of cells from to to: each pixel takes the sum of its cells and those left
 // of it (left of from they only carry their sums on), clipped at full, in the shade of that
-// level, written or (when over) painted over the pixel. The pixels lie in rows of step, without
-// the cells' margin; the bounds of those painted are returned.
-FOR_EACH_PROCESSOR QRect sum_cells(const Cells* const sets[2], int count, int first, int last,
-                                   int left, int from, int to, int margin, uint32_t* pixels,
-                                   size_t step, const uint32_t shades[256], bool over) {
+// level, written or (when over) painted over the pixel, when the cells read are left clear.
+// Runs of empty cells where the sum is nothing are skipped (when over) or written clear. The pixels
+// lie in rows of step, without the cells' margin; the bounds of those painted are returned.
+FOR_EACH_PROCESSOR QRect sum_cells(Cells* const sets[2], int count, int first, int last, int left,
+                                   int from, int to, int margin, uint32_t* pixels, size_t step,
+                                   const uint32_t shades[256], bool over) {
+    constexpr int RUN = 8;
     const size_t stride = size_t(sets[0]->stride);
     int left_most = INT_MAX, right_most = -1, top_most = INT_MAX, bottom_most = -1;
+    const auto level_of = [](float sum) { return int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f); };
     for (int row = first; row <= last; ++row) {
-        const float* a = &sets[0]->data[size_t(row) * stride];
-        const float* b = count == 2 ? &sets[1]->data[size_t(row) * stride] : a;
+        float* a = &sets[0]->data[size_t(row) * stride];
+        float* b = count == 2 ? &sets[1]->data[size_t(row) * stride] : a;
+        // The cells of cell, taken out of the sets when painting over.
+        const auto take = [&](int cell) {
+            const float value = count == 2 ? a[cell] + b[cell] : a[cell];
+            if (over) {
+                a[cell] = 0;
+                b[cell] = 0;
+            }
+            return value;
+        };
         float sum = 0;
-        if (count == 2)
-            for (int cell = left; cell < from; ++cell) sum += a[cell] + b[cell];
-        else
-            for (int cell = left; cell < from; ++cell) sum += a[cell];
+        for (int cell = left; cell < from; ++cell) sum += take(cell);
         uint32_t* row_pixels = pixels + size_t(row - margin) * step;
         int first_painted = -1, last_painted = -1;
         const auto each_pixel = [&](auto write) {
-            for (int cell = from; cell <= to; ++cell) {
-                sum += count == 2 ? a[cell] + b[cell] : a[cell];
-                const int level = int(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
-                write(row_pixels[cell - margin], level);
-                if (level > 0) {
-                    if (first_painted < 0) first_painted = cell;
-                    last_painted = cell;
+            int cell = from;
+            while (cell <= to) {
+                const int run_end = std::min(to + 1, cell + RUN);
+                if (run_end - cell == RUN && empty(a + cell, RUN) && empty(b + cell, RUN)) {
+                    const int level = level_of(sum);
+                    if (level == 0) {
+                        if (!over) std::fill_n(&row_pixels[cell - margin], RUN, shades[0]);
+                        cell = run_end;
+                        continue;
+                    }
+                }
+                for (; cell < run_end; ++cell) {
+                    sum += take(cell);
+                    const int level = level_of(sum);
+                    write(row_pixels[cell - margin], level);
+                    if (level > 0) {
+                        if (first_painted < 0) first_painted = cell;
+                        last_painted = cell;
+                    }
                 }
             }
         };
@@ -425,13 +459,13 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
 
 void PathRaster::_finish(QImage* over) {
     if (_finished && !over) return;
-    _finished = !over;
+    _finished = true;
     const int width = _area.width(), height = _area.height();
     // The touched cells of the sets in use, and their rows and columns within the area.
-    const Cells* sets[2] = {nullptr, nullptr};
+    Cells* sets[2] = {nullptr, nullptr};
     int count = 0;
     int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
-    for (const Cells& cells : _cells) {
+    for (Cells& cells : _cells) {
         if (!cells.in_use || cells.bottom < cells.top) continue;
         sets[count++] = &cells;
         left = std::min(left, cells.left);
@@ -465,6 +499,13 @@ void PathRaster::_finish(QImage* over) {
         second.join();
     }
     painted |= second_painted;
+    if (over) {
+        // The picture is used up, and its cells clear but for those beyond the area's rows and
+        // right of it, which no sum reads.
+        _painted = QRect();
+        for (int k = 0; k < count; ++k) sets[k]->bottom = -1;
+        return;
+    }
     if (!painted.isEmpty()) _painted = painted.translated(_area.topLeft());
 }
 

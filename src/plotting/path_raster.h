@@ -50,7 +50,8 @@ public:
     QRect painted();
     QImage image();
     // Paints the picture over the pixels of image (premultiplied ARGB32 or RGB32, holding the
-    // area), as drawing image() at painted() there would, without making that image.
+    // area), as drawing image() at painted() there would, without making that image. Unless
+    // the image was made, the picture is used up: nothing is painted until the next begin.
     void paint_over(QImage& image);
 
 private:

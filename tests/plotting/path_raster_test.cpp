@@ -231,6 +231,39 @@ TEST(PathRaster, PaintedOverAnImageAsItsPictureDrawnThere) {
     EXPECT_LE(largest_difference(direct, expected), 1) << "straight from the cells";
 }
 
+TEST(PathRaster, PaintingOverLeavesNothingForTheNextPicture) {
+    // Painting over takes the cells as it sums them, from both threads' sets for a long line.
+    // A raster used again paints what a fresh one does.
+    const QRect area(10, 10, 100, 60);
+    const auto blank = [] {
+        QImage image(130, 90, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        return image;
+    };
+    PathRaster used;
+    used.begin(area, Qt::blue, 2);
+    QVector<QPointF> spiral;
+    for (int i = 0; i < 60000; ++i)
+        spiral.append(QPointF(60, 40) +
+                      (5 + i * 5e-4) * QPointF(std::cos(i * 0.01), std::sin(i * 0.01)));
+    used.add_polyline(spiral);
+    QImage first = blank();
+    used.paint_over(first);
+    ASSERT_GT(largest_difference(first, blank()), 200);
+    const QVector<QPointF> line = {QPointF(20.5, 30.2), QPointF(90.3, 50.7)};
+    used.begin(area, Qt::red, 2);
+    used.add_polyline(line);
+    QImage again = blank();
+    used.paint_over(again);
+    PathRaster fresh;
+    fresh.begin(area, Qt::red, 2);
+    fresh.add_polyline(line);
+    QImage expected = blank();
+    fresh.paint_over(expected);
+    ASSERT_GT(largest_difference(expected, blank()), 200);
+    EXPECT_EQ(largest_difference(again, expected), 0);
+}
+
 TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
     // The plot's own long X-Y path, zoomed so that much of it lies beyond the axes, drawn in
     // each way: the same picture, and nothing outside the axes.
