@@ -14,6 +14,11 @@ constexpr double MAX_PASSES = 64;
 // shorter than this share of the tolerance (longer steps that turn leave the run anyway).
 constexpr double MOST_TURN_AT_A_POINT = 0.87;
 constexpr double TURN_STEP = 0.5;
+// A run's points stay within this many tolerances of the direction it first took. On a
+// smooth curve this bounds how far the chord cuts inside it to about half the tolerance: a
+// path that comes round over the same pixels many times, each time with its chords elsewhere,
+// would otherwise be drawn that much wider inside.
+constexpr double MOST_SPREAD_FROM_FIRST_DIRECTION = 2;
 
 bool missing(double x, double y) {
     return !std::isfinite(x) || !std::isfinite(y);
@@ -169,8 +174,13 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
     line.reserve(capacity);
     passes.reserve(capacity);
     // The run since the last kept point: the points in between lie within the tolerance of
-    // the straight line from the kept point along the run's direction, moving forward.
+    // the chord from the kept point to the run's last point, and within twice the tolerance of
+    // the run's first direction, moving forward along it. The chords that may end the run have
+    // slopes from lowest to highest: across over along that direction, each kept as the two
+    // (along positive). A slope's distance across from a point is no less than the chord's
+    // distance from it.
     QPointF kept, previous, direction;
+    QPointF lowest_slope, highest_slope;
     bool has_direction = false;
     bool has_previous = false;
     double reach = 0;
@@ -179,9 +189,9 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
     // along its direction the run's latest point lies.
     double travelled = 0;
     double at = 0;
-    // The latest point and its step.
-    QPointF latest, last_step;
-    double last_step_length = 0;
+    // The latest point's step and the step's squared length.
+    QPointF last_step;
+    double last_step_squared = 0;
 
     // The passes of the segment from the kept point to p: how far its points travel along it,
     // forwards and back, over its length. A run that follows a curve travels along it once,
@@ -200,6 +210,7 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         if (!line.isEmpty()) end_segment(p);
         line.append(p);
         kept = p;
+        previous = p;
         has_direction = false;
         has_previous = false;
         travelled = 0;
@@ -210,6 +221,8 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         const double length = std::sqrt(v.x() * v.x() + v.y() * v.y());
         if (length > tolerance) {
             direction = v / length;
+            lowest_slope = QPointF(length, -tolerance);
+            highest_slope = QPointF(length, tolerance);
             has_direction = true;
             reach = length;
             at = length;
@@ -217,10 +230,11 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         previous = p;
         has_previous = true;
     };
-    // The run ends at the previous point, and p, a step away, starts the next one there.
-    const auto restart = [&](const QPointF& p, double step) {
+    // The run ends at the previous point, and p, the latest step away, starts the next one
+    // there.
+    const auto restart = [&](const QPointF& p) {
         keep(previous);
-        travelled = step;
+        travelled = std::sqrt(last_step_squared);
         follow(p);
     };
     const auto flush_line = [&]() {
@@ -243,16 +257,15 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         const QPointF p(ax * x[i] + bx, ay * y[i] + by);
         if (line.isEmpty()) {
             keep(p);
-            latest = p;
             continue;
         }
-        const QPointF s = p - latest;
-        const double step = std::sqrt(s.x() * s.x() + s.y() * s.y());
+        // The latest point before p is the previous one.
+        const QPointF s = p - previous;
+        const double step_squared = s.x() * s.x() + s.y() * s.y();
         const QPointF turned_from = last_step;
-        const double turned_from_length = last_step_length;
-        latest = p;
+        const double turned_from_squared = last_step_squared;
         last_step = s;
-        last_step_length = step;
+        last_step_squared = step_squared;
         if (tolerance <= 0) {
             keep(p);
             continue;
@@ -261,20 +274,35 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         // pen draws each short step across its own direction, so a path that turns round over
         // a few points (the tip of a fine wiggle) is drawn wider than the straight run.
         const double ahead = s.x() * turned_from.x() + s.y() * turned_from.y();
-        if (has_previous && step < TURN_STEP * tolerance &&
-            ahead < MOST_TURN_AT_A_POINT * step * turned_from_length) {
-            restart(p, step);
+        if (has_previous && step_squared < TURN_STEP * TURN_STEP * tolerance * tolerance &&
+            (ahead < 0 || ahead * ahead < MOST_TURN_AT_A_POINT * MOST_TURN_AT_A_POINT *
+                                              step_squared * turned_from_squared)) {
+            restart(p);
             continue;
         }
         if (!has_direction) {
-            travelled += step;
+            travelled += std::sqrt(step_squared);
             follow(p);
             continue;
         }
         const QPointF v = p - kept;
         const double along = v.x() * direction.x() + v.y() * direction.y();
         const double across = v.x() * direction.y() - v.y() * direction.x();
-        if (std::abs(across) <= tolerance && along >= reach - tolerance) {
+        // How far p's slope lies above the lowest and below the highest, times along and the
+        // bound's along.
+        const double above_lowest = across * lowest_slope.x() - lowest_slope.y() * along;
+        const double below_highest = highest_slope.y() * along - across * highest_slope.x();
+        const bool on_a_chord = above_lowest >= 0 && below_highest >= 0;
+        // Along is then positive: reach is beyond the tolerance.
+        if (std::abs(across) <= MOST_SPREAD_FROM_FIRST_DIRECTION * tolerance &&
+            along >= reach - tolerance &&
+            (on_a_chord || v.x() * v.x() + v.y() * v.y() <= tolerance * tolerance)) {
+            // The chords that pass within the tolerance of p too (any does, near the kept point:
+            // narrowing to those there only ends the run sooner).
+            if (above_lowest > tolerance * lowest_slope.x())
+                lowest_slope = QPointF(along, across - tolerance);
+            if (below_highest > tolerance * highest_slope.x())
+                highest_slope = QPointF(along, across + tolerance);
             travelled += std::abs(along - at);
             at = along;
             reach = std::max(reach, along);
@@ -282,7 +310,7 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
             continue;
         }
         // The run ends at the previous point; a new one starts there.
-        restart(p, step);
+        restart(p);
     }
     flush_line();
 }

@@ -238,3 +238,30 @@ TEST(PolylineBuilder, PassesCountTravelBackAndForthAlongASegment) {
         }
     }
 }
+
+TEST(PolylineBuilder, ChordsOfACurveCutInsideItByAboutHalfTheTolerance) {
+    // A circle 120 pixels across in steps of a hundredth of a pixel. Its chords may cut inside
+    // it by about half the tolerance: no further, as a path that comes round over the same
+    // pixels with its chords elsewhere each time would be drawn wider inside; nor much less,
+    // which would only make more segments to draw.
+    const double radius = 60, tolerance = 0.1;
+    std::vector<double> x, y;
+    for (int i = 0; i < 37700; ++i) {
+        x.push_back(200 + radius * std::cos(i * 1e-2 / radius));
+        y.push_back(150 + radius * std::sin(i * 1e-2 / radius));
+    }
+    QVector<QPointF> reduced;
+    PolylineBuilder::unsorted(x.data(), y.data(), 0, int(x.size()), 1, 0, 1, 0, tolerance,
+                              [&](const QVector<QPointF>& line) { reduced += line; });
+    ASSERT_GE(reduced.size(), 2);
+    double deepest = 0, shallowest = radius;
+    for (int k = 0; k + 1 < reduced.size(); ++k) {
+        // The chord's midpoint lies deepest inside the circle.
+        const QPointF middle = (reduced[k] + reduced[k + 1]) / 2 - QPointF(200, 150);
+        const double depth = radius - std::hypot(middle.x(), middle.y());
+        deepest = std::max(deepest, depth);
+        if (k + 2 < reduced.size()) shallowest = std::min(shallowest, depth);
+    }
+    EXPECT_LE(deepest, 0.6 * tolerance);
+    EXPECT_GE(shallowest, 0.4 * tolerance);
+}
