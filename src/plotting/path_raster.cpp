@@ -19,8 +19,9 @@ namespace {
 constexpr double SMALLEST_TURN = 0.02;
 // Segments shorter than this (in pixels, across and along) are not drawn.
 constexpr double SHORTEST_SEGMENT = 1e-6;
-// Lines of more segments than this are split between two threads.
-constexpr int SEGMENTS_TO_SPLIT = 50000;
+// Lines of more segments than this are split between two threads: drawing them takes about a
+// millisecond, some twenty times what starting a thread does.
+constexpr int SEGMENTS_TO_SPLIT = 10000;
 // Pictures of more cells than this are summed by two threads, half the rows each.
 constexpr long CELLS_TO_SPLIT = 200000;
 
