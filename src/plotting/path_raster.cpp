@@ -323,8 +323,9 @@ BUILT_WITH_CALLER bool empty(const float* cells, int n) {
 // into the pixels of cells from to to: each pixel takes the sum of its cells and those left
 // of it (left of from they only carry their sums on), clipped at full, in the shade of that
 // level, written or (when over) painted over the pixel, when the cells read are left clear.
-// Runs of empty cells where the sum is nothing are skipped (when over) or written clear. The pixels
-// lie in rows of step, without the cells' margin; the bounds of those painted are returned.
+// Runs of empty cells where the sum is nothing are skipped (when over) or written clear. The
+// pixels lie in rows of step, without the cells' margin; the bounds of those painted are
+// returned.
 FOR_EACH_PROCESSOR QRect sum_cells(Cells* const sets[2], int count, int first, int last, int left,
                                    int from, int to, int margin, uint32_t* pixels, size_t step,
                                    const uint32_t shades[256], bool over) {

@@ -293,12 +293,13 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         const double above_lowest = across * lowest_slope.x() - lowest_slope.y() * along;
         const double below_highest = highest_slope.y() * along - across * highest_slope.x();
         const bool on_a_chord = above_lowest >= 0 && below_highest >= 0;
-        // Along is then positive: reach is beyond the tolerance.
+        // A point that passes the test along lies ahead (reach is beyond the tolerance). Near the
+        // kept point, any chord passes within the tolerance of it.
         if (std::abs(across) <= MOST_SPREAD_FROM_FIRST_DIRECTION * tolerance &&
             along >= reach - tolerance &&
             (on_a_chord || v.x() * v.x() + v.y() * v.y() <= tolerance * tolerance)) {
-            // The chords that pass within the tolerance of p too (any does, near the kept point:
-            // narrowing to those there only ends the run sooner).
+            // The chords that pass within the tolerance of p too (for a point near the kept one,
+            // the slopes' bounds may be narrower than its own: the run only ends sooner).
             if (above_lowest > tolerance * lowest_slope.x())
                 lowest_slope = QPointF(along, across - tolerance);
             if (below_highest > tolerance * highest_slope.x())
