@@ -221,8 +221,10 @@ FOR_EACH_PROCESSOR void PolylineBuilder::path(const double* x, const double* y, 
         const double length = std::sqrt(v.x() * v.x() + v.y() * v.y());
         if (length > tolerance) {
             direction = v / length;
-            lowest_slope = QPointF(length, -tolerance);
-            highest_slope = QPointF(length, tolerance);
+            // The tangents to the circle of the tolerance about p.
+            const double tangent = std::sqrt(length * length - tolerance * tolerance);
+            lowest_slope = QPointF(tangent, -tolerance);
+            highest_slope = QPointF(tangent, tolerance);
             has_direction = true;
             reach = length;
             at = length;
