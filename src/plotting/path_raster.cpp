@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "path_cells.h"
 #include "premultiplied.h"
 #include "processor_builds.h"
+#include "shared_parts.h"
 
 using path_raster_detail::Cells;
 
@@ -19,11 +19,15 @@ namespace {
 constexpr double SMALLEST_TURN = 0.02;
 // Segments shorter than this (in pixels, across and along) are not drawn.
 constexpr double SHORTEST_SEGMENT = 1e-6;
-// Lines of more segments than this are split between two threads: drawing them takes about a
-// millisecond, some twenty times what starting a thread does.
+// Lines of more segments than this are shared between two threads, in parts of about so many
+// segments, at most so many parts: drawing them takes about a millisecond, while waking the
+// second thread takes some tens of microseconds.
 constexpr int SEGMENTS_TO_SPLIT = 10000;
-// Pictures of more cells than this are summed by two threads, half the rows each.
+constexpr int SEGMENTS_A_PART = 2500;
+constexpr int MOST_PARTS = 64;
+// Pictures of more cells than this are summed by two threads, in bands of rows.
 constexpr long CELLS_TO_SPLIT = 200000;
+constexpr int ROWS_A_BAND = 32;
 
 // Cuts the segment from (x0, y0) to (x1, y1) to the rectangle [left, right] x [top, bottom]
 // (Liang-Barsky); false when nothing of it lies inside.
@@ -281,7 +285,9 @@ BUILT_WITH_CALLER void add_range(Cells& cells, const Pen& pen, const QVector<QPo
         a_near = b_near;
     }
     outline.finish();
-    if (last != line.size() - 1) return;
+    // The line's end, unless this range starts there: then the range before it ended there and
+    // drew it.
+    if (last != line.size() - 1 || (first == last && first > 0)) return;
     const QPointF end = line[last] + shift;
     if (!finite(end)) return;
     if (!direction.isNull()) {
@@ -446,17 +452,27 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
         draw(_cells[0], 0, 0, lines.size(), 0);
         return;
     }
-    // The second half of the segments on a thread of its own, from point p of line k on.
+    // Parts of about equal numbers of segments, shared between two threads. A part ends at
+    // point p of line k and the next starts there: (k, p) for each part, and the end.
+    const int parts = int(std::min<long long>(MOST_PARTS, segments / SEGMENTS_A_PART));
+    std::vector<std::pair<size_t, int>> starts;
     size_t k = 0;
     long long before = 0;
-    while (before + std::max(0, lines[k].size() - 1) < segments / 2) {
-        before += std::max(0, lines[k].size() - 1);
-        ++k;
+    for (int part = 1; part < parts; ++part) {
+        const long long start = segments * part / parts;
+        while (before + std::max(0, lines[k].size() - 1) < start) {
+            before += std::max(0, lines[k].size() - 1);
+            ++k;
+        }
+        starts.emplace_back(k, int(start - before));
     }
-    const int p = int(segments / 2 - before);
-    std::thread second([&]() { draw(_cells[1], k, p, lines.size(), 0); });
-    draw(_cells[0], 0, 0, k, p);
-    second.join();
+    starts.emplace_back(lines.size(), 0);
+    if (!_shared) _shared = std::make_unique<SharedParts>();
+    _shared->run(parts, [&](int part, int worker) {
+        const auto from = part == 0 ? std::pair<size_t, int>(0, 0) : starts[size_t(part) - 1];
+        draw(_cells[size_t(worker)], from.first, from.second, starts[size_t(part)].first,
+             starts[size_t(part)].second);
+    });
 }
 
 void PathRaster::_finish(QImage* over) {
@@ -491,16 +507,21 @@ void PathRaster::_finish(QImage* over) {
                                 size_t(width), _shades, false);
         }
     };
-    QRect painted, second_painted;
+    QRect painted;
     if (long(last_row - first_row + 1) * (to - from + 1) < CELLS_TO_SPLIT) {
         sum_rows(first_row, last_row, painted);
     } else {
-        const int middle = (first_row + last_row) / 2;
-        std::thread second([&]() { sum_rows(middle + 1, last_row, second_painted); });
-        sum_rows(first_row, middle, painted);
-        second.join();
+        // Bands of rows shared between two threads.
+        const int bands = (last_row - first_row) / ROWS_A_BAND + 1;
+        std::vector<QRect> band_painted(static_cast<size_t>(bands));
+        if (!_shared) _shared = std::make_unique<SharedParts>();
+        _shared->run(bands, [&](int band, int) {
+            const int first = first_row + band * ROWS_A_BAND;
+            sum_rows(first, std::min(last_row, first + ROWS_A_BAND - 1),
+                     band_painted[size_t(band)]);
+        });
+        for (const QRect& rows : band_painted) painted |= rows;
     }
-    painted |= second_painted;
     if (over) {
         // The picture is used up, and its cells clear but for those beyond the area's rows and
         // right of it, which no sum reads.

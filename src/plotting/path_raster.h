@@ -6,7 +6,10 @@
 #include <QRect>
 #include <QVector>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class SharedParts;
 
 namespace path_raster_detail {
 struct Cells;
@@ -22,7 +25,7 @@ struct Cells;
 // parts of it overlap (the non-zero rule) and clipped at full. So a dense path that jitters
 // or comes back over the same pixels makes their antialiased edges solid, as it does there.
 // Areas are accumulated along rows, a cell per pixel, and summed once at the end; the sum
-// does not depend on the order of the parts, so long lines are split between two threads,
+// does not depend on the order of the parts, so long lines are shared between two threads,
 // each with cells of its own.
 class PathRaster {
 public:
@@ -63,6 +66,7 @@ private:
     int _margin = 0;  // cells beyond each side of the area, for the pen's reach
     float _half_width = 0;
     std::vector<path_raster_detail::Cells> _cells;  // one set a thread
+    std::unique_ptr<SharedParts> _shared;           // the second thread, once one is needed
     std::vector<uint32_t> _pixels;  // the image, premultiplied: written over all touched cells
     QRect _painted;
     bool _finished = true;

@@ -264,6 +264,37 @@ TEST(PathRaster, PaintingOverLeavesNothingForTheNextPicture) {
     EXPECT_EQ(largest_difference(again, expected), 0);
 }
 
+TEST(PathRaster, ManyLinesSharedOutInPartsAsEachDrawnAlone) {
+    // 40 lines of 500 segments: drawn at once, they are shared out in parts whose ends fall on
+    // the ends of lines. Each end is drawn once, as when each line is drawn on its own (by one
+    // thread); an end drawn twice shows as a darker shade about it.
+    const QRect area(0, 0, 140, 210);
+    std::vector<QVector<QPointF>> lines;
+    for (int k = 0; k < 40; ++k) {
+        QVector<QPointF> line;
+        for (int i = 0; i <= 500; ++i)
+            line.append(QPointF(10 + i * 0.23, 5 + k * 5 + 0.8 * std::sin(i * 0.7)));
+        lines.push_back(line);
+    }
+    const auto blank = [&] {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        return image;
+    };
+    PathRaster together;
+    together.begin(area, Qt::blue, 2);
+    together.add_polylines(lines, QPointF(), {});
+    QImage shared = blank();
+    together.paint_over(shared);
+    PathRaster alone;
+    alone.begin(area, Qt::blue, 2);
+    for (const auto& line : lines) alone.add_polyline(line);
+    QImage expected = blank();
+    alone.paint_over(expected);
+    ASSERT_GT(largest_difference(expected, blank()), 200);
+    EXPECT_LE(largest_difference(shared, expected), 1);
+}
+
 TEST(PathRaster, PlotDrawsALongPathAsItsPointsStroked) {
     // The plot's own long X-Y path, zoomed so that much of it lies beyond the axes, drawn in
     // each way: the same picture, and nothing outside the axes.
