@@ -124,10 +124,11 @@ struct alignas(64) Cells {
         const float xm = y1 <= below ? x1 : x0 + (x1 - x0) * ((below - y0) / (y1 - y0));
         const float a0 = x0 - c, a1 = xm - c, a2 = x1 - c;
         const float d0 = (std::min(y1, below) - y0) * d, d1 = std::max(0.0f, y1 - below) * d;
-        const Lanes lo_x = {std::min(a0, a1), std::min(a0, a1), std::min(a0, a1), std::min(a0, a1),
-                            std::min(a1, a2), std::min(a1, a2), std::min(a1, a2), std::min(a1, a2)};
-        const Lanes hi_x = {std::max(a0, a1), std::max(a0, a1), std::max(a0, a1), std::max(a0, a1),
-                            std::max(a1, a2), std::max(a1, a2), std::max(a1, a2), std::max(a1, a2)};
+        // The part's bounds in each row.
+        const float l0 = std::min(a0, a1), h0 = std::max(a0, a1);
+        const float l1 = std::min(a1, a2), h1 = std::max(a1, a2);
+        const Lanes lo_x = {l0, l0, l0, l0, l1, l1, l1, l1};
+        const Lanes hi_x = {h0, h0, h0, h0, h1, h1, h1, h1};
         const Lanes height = {d0, d0, d0, d0, d1, d1, d1, d1};
         const Lanes right = {1, 2, 3, 4, 1, 2, 3, 4};  // each cell's right side
         const Lanes zero = {}, one = zero + 1;

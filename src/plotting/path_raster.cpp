@@ -397,7 +397,7 @@ FOR_EACH_PROCESSOR QRect sum_cells(Cells* const sets[2], int count, int first, i
 }
 }  // namespace
 
-PathRaster::PathRaster() : _cells(2) {}
+PathRaster::PathRaster() : _cells(2), _shared(std::make_unique<SharedParts>()) {}
 
 PathRaster::~PathRaster() = default;
 
@@ -452,10 +452,11 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
         draw(_cells[0], 0, 0, lines.size(), 0);
         return;
     }
-    // Parts of about equal numbers of segments, shared between two threads. A part ends at
-    // point p of line k and the next starts there: (k, p) for each part, and the end.
+    // Parts of about equal numbers of segments, shared between two threads. Part n runs from
+    // point p of line k to point q of line j, where the next part starts: (k, p) and (j, q)
+    // are bounds n and n + 1.
     const int parts = int(std::min<long long>(MOST_PARTS, segments / SEGMENTS_A_PART));
-    std::vector<std::pair<size_t, int>> starts;
+    std::vector<std::pair<size_t, int>> bounds = {{0, 0}};
     size_t k = 0;
     long long before = 0;
     for (int part = 1; part < parts; ++part) {
@@ -464,14 +465,13 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
             before += std::max(0, lines[k].size() - 1);
             ++k;
         }
-        starts.emplace_back(k, int(start - before));
+        bounds.emplace_back(k, int(start - before));
     }
-    starts.emplace_back(lines.size(), 0);
-    if (!_shared) _shared = std::make_unique<SharedParts>();
+    bounds.emplace_back(lines.size(), 0);
     _shared->run(parts, [&](int part, int worker) {
-        const auto from = part == 0 ? std::pair<size_t, int>(0, 0) : starts[size_t(part) - 1];
-        draw(_cells[size_t(worker)], from.first, from.second, starts[size_t(part)].first,
-             starts[size_t(part)].second);
+        const auto& [from_line, from_point] = bounds[size_t(part)];
+        const auto& [to_line, to_point] = bounds[size_t(part) + 1];
+        draw(_cells[size_t(worker)], from_line, from_point, to_line, to_point);
     });
 }
 
@@ -511,16 +511,16 @@ void PathRaster::_finish(QImage* over) {
     if (long(last_row - first_row + 1) * (to - from + 1) < CELLS_TO_SPLIT) {
         sum_rows(first_row, last_row, painted);
     } else {
-        // Bands of rows shared between two threads.
+        // Bands of rows shared between two threads, each widening its own painted bounds.
         const int bands = (last_row - first_row) / ROWS_A_BAND + 1;
-        std::vector<QRect> band_painted(static_cast<size_t>(bands));
-        if (!_shared) _shared = std::make_unique<SharedParts>();
-        _shared->run(bands, [&](int band, int) {
+        QRect painted_by[2];
+        _shared->run(bands, [&](int band, int worker) {
             const int first = first_row + band * ROWS_A_BAND;
-            sum_rows(first, std::min(last_row, first + ROWS_A_BAND - 1),
-                     band_painted[size_t(band)]);
+            QRect rows;
+            sum_rows(first, std::min(last_row, first + ROWS_A_BAND - 1), rows);
+            painted_by[worker] |= rows;
         });
-        for (const QRect& rows : band_painted) painted |= rows;
+        painted = painted_by[0] | painted_by[1];
     }
     if (over) {
         // The picture is used up, and its cells clear but for those beyond the area's rows and

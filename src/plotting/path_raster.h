@@ -66,7 +66,7 @@ private:
     int _margin = 0;  // cells beyond each side of the area, for the pen's reach
     float _half_width = 0;
     std::vector<path_raster_detail::Cells> _cells;  // one set a thread
-    std::unique_ptr<SharedParts> _shared;           // the second thread, once one is needed
+    std::unique_ptr<SharedParts> _shared;           // the second thread, started when needed
     std::vector<uint32_t> _pixels;  // the image, premultiplied: written over all touched cells
     QRect _painted;
     bool _finished = true;
