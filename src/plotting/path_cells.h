@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 #include "processor_builds.h"
@@ -24,6 +23,12 @@ struct alignas(64) Cells {
     // Whether the cells hold the picture in progress; otherwise the touched ones hold an old
     // picture, cleared when the cells are next taken (by the thread that takes them).
     bool in_use = false;
+    // Edges added but not yet in the cells, their coordinates and weights each in an array of
+    // their own, to be worked out eight at a time (see flush).
+    static constexpr int WAITING = 64;
+    alignas(32) float waiting_x0[WAITING], waiting_y0[WAITING], waiting_x1[WAITING],
+        waiting_y1[WAITING], waiting_weight[WAITING];
+    int waiting = 0;
 
     // For a new picture of the given size: nothing in use.
     void release(int new_stride, int new_rows) {
@@ -34,6 +39,7 @@ struct alignas(64) Cells {
             bottom = -1;
         }
         in_use = false;
+        waiting = 0;
     }
 
     void take() {
@@ -63,18 +69,22 @@ struct alignas(64) Cells {
     }
 
     // The area the edge closes off to its right, row by row, left in the cells it crosses and
-    // carried on to the end of the row by the cell after them. The touched cells' bounds are
-    // the caller's to widen.
+    // carried on to the end of the row by the cell after them: added to the cells at the next
+    // flush, or once WAITING edges wait. The touched cells' bounds are the caller's to widen.
     BUILT_WITH_CALLER void add(float x0, float y0, float x1, float y1, float weight) {
         if (y0 == y1) return;
-        float sign = weight;
-        if (y0 > y1) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-            sign = -weight;
-        }
-        if (!short_edge(x0, y0, x1, y1, sign)) add_by_rows(x0, y0, x1, y1, sign);
+        waiting_x0[waiting] = x0;
+        waiting_y0[waiting] = y0;
+        waiting_x1[waiting] = x1;
+        waiting_y1[waiting] = y1;
+        waiting_weight[waiting] = weight;
+        if (++waiting == WAITING) flush();
     }
+
+    // Adds the waiting edges to the cells. Those within two rows and three cells of a row, as
+    // most edges of a dense path are, are worked out eight at a time, without branches; the
+    // others row by row. Returns how many were worked out eight at a time.
+    int flush();
 
     // The same for an edge going down (y0 < y1) with weight d, row by row, whatever its
     // length.
@@ -95,69 +105,6 @@ struct alignas(64) Cells {
             add_to_row(cells, x, next, dy * d);
             x = next;
         }
-    }
-
-    // Eight floats: four cells of a row and the four below them.
-    typedef float Lanes __attribute__((vector_size(32)));
-
-    // The integral of the ramp min(max(t, 0), 1) from 0 to t, in each lane.
-    BUILT_WITH_CALLER static void ramp_integral(const Lanes& t, Lanes& integral) {
-        const Lanes zero = {}, one = zero + 1;
-        const Lanes clamped = t < zero ? zero : (t > one ? one : t);
-        integral = 0.5f * clamped * clamped + (t > one ? t - one : zero);
-    }
-
-    // An edge going down from (x0, y0) to (x1, y1) within two rows and three cells of a
-    // row, as most edges of a dense path are, added at once and without branches: each of
-    // four cells from the leftmost one the edge crosses, in both rows, takes the share of d
-    // that lies right of the edge in its row, less what the cell before took. False, and
-    // nothing added, when the edge reaches further.
-    BUILT_WITH_CALLER bool short_edge(float x0, float y0, float x1, float y1, float d) {
-        const float lo = std::min(x0, x1), hi = std::max(x0, x1);
-        if (!(y0 >= 0 && lo >= 0 && y1 <= float(rows) && hi < float(stride))) return false;
-        const int row = int(y0), cell = int(lo);
-        const float below = float(row + 1);
-        if (!(y1 <= below + 1 && hi < float(cell + 3) && row + 2 <= rows && cell + 4 <= stride))
-            return false;
-        // Where the edge crosses into the second row, in x from the first cell.
-        const float c = float(cell);
-        const float xm = y1 <= below ? x1 : x0 + (x1 - x0) * ((below - y0) / (y1 - y0));
-        const float a0 = x0 - c, a1 = xm - c, a2 = x1 - c;
-        const float d0 = (std::min(y1, below) - y0) * d, d1 = std::max(0.0f, y1 - below) * d;
-        // The part's bounds in each row.
-        const float l0 = std::min(a0, a1), h0 = std::max(a0, a1);
-        const float l1 = std::min(a1, a2), h1 = std::max(a1, a2);
-        const Lanes lo_x = {l0, l0, l0, l0, l1, l1, l1, l1};
-        const Lanes hi_x = {h0, h0, h0, h0, h1, h1, h1, h1};
-        const Lanes height = {d0, d0, d0, d0, d1, d1, d1, d1};
-        const Lanes right = {1, 2, 3, 4, 1, 2, 3, 4};  // each cell's right side
-        const Lanes zero = {}, one = zero + 1;
-        // The share right of the edge of the cell left of right, on average along the edge:
-        // the integral of the ramp min(max(t, 0), 1) over right - hi_x to right - lo_x over
-        // the width, or at the middle where the width is too small to divide by.
-        Lanes upper, lower;
-        ramp_integral(right - lo_x, upper);
-        ramp_integral(right - hi_x, lower);
-        const Lanes width = hi_x - lo_x;
-        const Lanes middle = right - 0.5f * (hi_x + lo_x);
-        const Lanes at_middle = middle < zero ? zero : (middle > one ? one : middle);
-        const Lanes averaged = (upper - lower) / (width > 1e-3f ? width : one);
-        Lanes share = width > 1e-3f ? averaged : at_middle;
-        share = right - hi_x >= one ? one : share;
-        const Lanes covered = height * share;
-        const Lanes before = __builtin_shufflevector(covered, zero, 8, 0, 1, 2, 8, 4, 5, 6);
-        const Lanes added = covered - before;
-        float* first = &data[size_t(row) * size_t(stride) + size_t(cell)];
-        float* second = first + stride;
-        typedef float Quad __attribute__((vector_size(16)));
-        Quad top, bottom;
-        std::memcpy(&top, first, sizeof top);
-        std::memcpy(&bottom, second, sizeof bottom);
-        top += __builtin_shufflevector(added, added, 0, 1, 2, 3);
-        bottom += __builtin_shufflevector(added, added, 4, 5, 6, 7);
-        std::memcpy(first, &top, sizeof top);
-        std::memcpy(second, &bottom, sizeof bottom);
-        return true;
     }
 
     // The part of an edge within a row, from x to next, closing off height d: a pixel takes

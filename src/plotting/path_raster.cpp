@@ -311,6 +311,7 @@ FOR_EACH_PROCESSOR void add_lines(Cells& cells, const Pen& pen,
         const int last = k == to_line ? to_point : lines[k].size() - 1;
         add_range(cells, pen, lines[k], first, last, shift, k < passes.size() ? passes[k] : none);
     }
+    cells.flush();
 }
 
 // Whether none of the n cells from cells on holds anything (a cell of -0 counts as holding
@@ -426,6 +427,7 @@ void PathRaster::add_segment(const QPointF& a, const QPointF& b, float passes) {
     const QPointF shift(_margin - _area.left(), _margin - _area.top());
     _cells[0].take();
     body(_cells[0], pen, a + shift, b + shift, passes);
+    _cells[0].flush();
     _finished = false;
 }
 
