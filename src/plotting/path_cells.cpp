@@ -78,7 +78,7 @@ BUILT_WITH_CALLER void load(const float* from, Lanes& to) {
 }  // namespace
 
 FOR_EACH_PROCESSOR int Cells::flush() {
-    // The last eight are filled up with flat edges, which add nothing.
+    // The last eight are filled up with zeros, worked out but not added.
     for (int k = waiting; k % 8 != 0; ++k) {
         waiting_x0[k] = waiting_y0[k] = waiting_x1[k] = waiting_y1[k] = waiting_weight[k] = 0;
     }
@@ -86,6 +86,7 @@ FOR_EACH_PROCESSOR int Cells::flush() {
     const Lanes zero = {};
     const Lanes row_count = zero + float(rows), row_length = zero + float(stride);
     for (int first = 0; first < waiting; first += 8) {
+        const int count = std::min(8, waiting - first);
         Lanes x0, y0, x1, y1, weight;
         load(waiting_x0 + first, x0);
         load(waiting_y0 + first, y0);
@@ -101,8 +102,8 @@ FOR_EACH_PROCESSOR int Cells::flush() {
         const Lanes hi = top_x < bottom_x ? bottom_x : top_x;
         // The first row and cell of each, and whether it lies within two rows and three
         // cells of the cells.
-        const Ints inside = (top_y >= zero) & (lo >= zero) & (bottom_y <= row_count) &
-                            (hi < row_length) & (top_y != bottom_y);
+        const Ints inside =
+            (top_y >= zero) & (lo >= zero) & (bottom_y <= row_count) & (hi < row_length);
         const Ints row = __builtin_convertvector(inside ? top_y : zero, Ints);
         const Ints cell = __builtin_convertvector(inside ? lo : zero, Ints);
         const Lanes c = __builtin_convertvector(cell, Lanes);
@@ -126,7 +127,7 @@ FOR_EACH_PROCESSOR int Cells::flush() {
         // below them.
         typedef float Quad __attribute__((vector_size(16)));
         int others = 0;
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; k < count; ++k) {
             if (!short_edge[k]) {
                 others |= 1 << k;
                 continue;
@@ -144,8 +145,7 @@ FOR_EACH_PROCESSOR int Cells::flush() {
         }
         for (; others != 0; others &= others - 1) {
             const int k = __builtin_ctz(others);
-            if (top_y[k] != bottom_y[k])
-                add_by_rows(top_x[k], top_y[k], bottom_x[k], bottom_y[k], d[k]);
+            add_by_rows(top_x[k], top_y[k], bottom_x[k], bottom_y[k], d[k]);
         }
     }
     waiting = 0;
