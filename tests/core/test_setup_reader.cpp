@@ -19,6 +19,10 @@ struct BadFile {
     QString russian;
 };
 
+void PrintTo(const BadFile& bad, std::ostream* out) {
+    *out << bad.name;
+}
+
 // The full set-up's file with one value replaced (REMOVED: taken out).
 QByteArray changed(const QStringList& path, const QJsonValue& value) {
     return json_bytes(with_value(full_setup_object(), path, value));

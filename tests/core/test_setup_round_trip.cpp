@@ -71,6 +71,10 @@ struct RoundTrip {
     ::Setup (*make)();
 };
 
+void PrintTo(const RoundTrip& trip, std::ostream* out) {
+    *out << trip.name;
+}
+
 class SetupRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(SetupRoundTrip, EveryValueComesBackThroughAFile) {
