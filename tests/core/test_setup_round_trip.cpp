@@ -38,13 +38,13 @@ namespace {
     s.trajectory->point_step = 1;
     s.trajectory->view = ControlChoices::VIEW_XY;
     s.frequency = ::Setup::Frequency{ControlChoices::FREQUENCY_SOURCES.first(),
-                                   QStringLiteral("Позиция REF / Ось 9"),
-                                   std::nullopt,
-                                   ControlChoices::FREQUENCY_VIEWS.first(),
-                                   ControlChoices::FREQUENCY_WINDOWS.last(),
-                                   ControlChoices::FREQUENCY_SEGMENTS.front(),
-                                   false,
-                                   false};
+                                     QStringLiteral("Позиция REF / Ось 9"),
+                                     std::nullopt,
+                                     ControlChoices::FREQUENCY_VIEWS.first(),
+                                     ControlChoices::FREQUENCY_WINDOWS.last(),
+                                     ControlChoices::FREQUENCY_SEGMENTS.front(),
+                                     false,
+                                     false};
     s.window = ::Setup::Window{1, ControlChoices::WINDOW_SIZE_MAX, QStringLiteral("tab_scope")};
     return s;
 }
