@@ -1,0 +1,13 @@
+#include "control_choices.h"
+
+QString ControlChoices::multiply_text(double value) {
+    return QString::number(value, 'g', 6);
+}
+
+QStringList ControlChoices::capture_series_names() {
+    QStringList names;
+    for (int axis = 0; axis < Plot2D::NUMBER_OF_AXES; ++axis)
+        for (const QString& field : Plot2D::FIELDS_NAMES_ARR)
+            names.append(field + QLatin1Char(' ') + CAPTURE_AXIS_NAMES.at(axis));
+    return names;
+}
