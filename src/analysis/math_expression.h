@@ -13,7 +13,9 @@ class ParserByteCode;
 // ("[Позиция REF / Ось 1] - [Позиция / Ось 1]"), numbers, + - * / ^, parentheses and the
 // functions abs, sqrt, sin, cos, sign (one argument), min and max (two). ^ binds tighter than a
 // sign and groups to the right: -a^b is -(a^b), a^b^c is a^(b^c). muParser reads the grammar;
-// the compiled form is then run over whole arrays of samples, a block of them per step.
+// its compiled form is then run here over whole arrays of samples, a block of them per step, on
+// the calling thread alone (muParser's own bulk mode is not used: Debian builds it on OpenMP,
+// whose threads neither the scope's worker nor the thread sanitizer expect).
 //
 // Parse once when the expression is applied, then evaluate every frame. A parsed expression is
 // a plain value: copies are independent, and evaluate() only reads it, so one expression may be

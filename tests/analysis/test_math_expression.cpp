@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "math_expression.h"
@@ -298,6 +299,25 @@ TEST(MathExpression, ACopyIsAnIndependentValue) {
     EXPECT_EQ(copy.evaluate({speed.data()}, speed.size()), (std::vector<double>{2, -4, 6}));
     EXPECT_EQ(copy.text(), "[Скорость / Ось 1] * 2");
     EXPECT_THROW(copy.evaluate({}, speed.size()), std::invalid_argument);
+}
+
+// The scope's worker evaluates while the window keeps its own copy: nothing is written in it.
+TEST(MathExpression, EvaluatesOnSeveralThreadsAtOnce) {
+    const auto frame = make_frame();
+    const MathExpression expression = MathExpression::parse(
+        "sqrt([Позиция / Ось 1]^2 + [Скорость / Ось 1]^2) / ([DIN 8 / Модуль 1] - 0.5)", NAMES);
+    ASSERT_TRUE(expression.valid()) << expression.reason();
+    const std::vector<const int32_t*> inputs = {frame[POSITION].data(), frame[SPEED_1].data(),
+                                                frame[BIT].data()};
+    const std::vector<double> alone = expression.evaluate(inputs, SAMPLES);
+    std::vector<std::vector<double>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) result = expression.evaluate(inputs, SAMPLES);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& result : results) EXPECT_EQ(result, alone);
 }
 
 }  // namespace
