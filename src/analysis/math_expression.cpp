@@ -14,6 +14,8 @@ namespace {
 
 // Samples worked on per step: the few arrays an expression holds at once stay in the cache.
 constexpr size_t CHUNK = 512;
+// A compiled form that holds anything but the offered words, or leaves no single value.
+const char* const UNREADABLE = "синтаксическая ошибка";
 
 using Unary = double (*)(double);
 using Binary = double (*)(double, double);
@@ -256,9 +258,7 @@ MathExpression MathExpression::parse(const std::string& text,
                                  std::make_pair(static_cast<size_t>(at), lexer.length()));
             if (after != places.begin()) position = std::prev(after)->second;
         }
-        const std::string detail = detail_of(error);
-        expression._refuse("синтаксическая ошибка " + MathLexer::where(position, lexer.length()) +
-                               (detail.empty() ? "" : ": " + detail),
+        expression._refuse(MathLexer::syntax_error(position, lexer.length(), detail_of(error)),
                            position < lexer.length() ? position : -1);
     }
     return expression;
@@ -278,7 +278,7 @@ void MathExpression::_compile(const mu::ParserByteCode& rpn, const std::vector<d
             case mu::cmVARMUL: {
                 const std::ptrdiff_t slot = token.Val.ptr - slots.data();
                 if (slot < 0 || static_cast<size_t>(slot) >= slots.size())
-                    return _refuse("синтаксическая ошибка", -1);
+                    return _refuse(UNREADABLE, -1);
                 step.what = Step::What::FIELD;
                 step.slot = static_cast<int>(slot);
                 if (token.Cmd == mu::cmVARMUL) {
@@ -296,7 +296,7 @@ void MathExpression::_compile(const mu::ParserByteCode& rpn, const std::vector<d
             case mu::cmFUNC: {
                 const Operation* op = operation_of(token.Fun.cb, token.Fun.argc);
                 if (op == nullptr || depth < static_cast<size_t>(op->arity))
-                    return _refuse("синтаксическая ошибка", -1);
+                    return _refuse(UNREADABLE, -1);
                 depth -= static_cast<size_t>(op->arity - 1);
                 // x^2, the commonest power (magnitudes, power), by one multiplication in place of
                 // pow, which costs ten times as much over a frame.
@@ -316,12 +316,12 @@ void MathExpression::_compile(const mu::ParserByteCode& rpn, const std::vector<d
                 ended = true;
                 continue;
             default:
-                return _refuse("синтаксическая ошибка", -1);
+                return _refuse(UNREADABLE, -1);
         }
         _steps.push_back(step);
         _depth = std::max(_depth, depth);
     }
-    if (!ended || depth != 1) _refuse("синтаксическая ошибка", -1);
+    if (!ended || depth != 1) _refuse(UNREADABLE, -1);
 }
 
 void MathExpression::_refuse(std::string reason, int position) {

@@ -86,6 +86,11 @@ std::string MathLexer::where(int position, int length) {
     return "в позиции " + std::to_string(position + 1);
 }
 
+std::string MathLexer::syntax_error(int position, int length, const std::string& detail) {
+    return "синтаксическая ошибка " + where(position, length) +
+           (detail.empty() ? "" : ": " + detail);
+}
+
 MathLexer::MathLexer(const std::string& text, const std::vector<std::string>& field_names,
                      const std::vector<std::string>& function_names)
     : _chars(decode(text, MAX_LENGTH)) {
@@ -126,9 +131,7 @@ void MathLexer::_read(const std::vector<std::string>& field_names,
             ++_at;
         } else if (c == ')') {
             if (_open_calls.empty()) {
-                _refuse("синтаксическая ошибка " + where(position, length()) +
-                            ": лишняя закрывающая скобка",
-                        position);
+                _refuse(syntax_error(position, length(), "лишняя закрывающая скобка"), position);
                 return;
             }
             _open_calls.pop_back();
@@ -137,9 +140,7 @@ void MathLexer::_read(const std::vector<std::string>& field_names,
             ++_at;
         } else if (c == ',') {
             if (_open_calls.empty() || !_open_calls.back()) {
-                _refuse("синтаксическая ошибка " + where(position, length()) +
-                            ": запятая вне скобок функции",
-                        position);
+                _refuse(syntax_error(position, length(), "запятая вне скобок функции"), position);
                 return;
             }
             _tokens.push_back({Kind::COMMA, position, -1, 0, ","});
@@ -153,9 +154,7 @@ void MathLexer::_read(const std::vector<std::string>& field_names,
                         " не поддерживается",
                     position);
         } else if (c == ']') {
-            _refuse(
-                "синтаксическая ошибка " + where(position, length()) + ": лишняя квадратная скобка",
-                position);
+            _refuse(syntax_error(position, length(), "лишняя квадратная скобка"), position);
         } else {
             _refuse(
                 "недопустимый символ «" + _quoted(_at, _at + 1) + "» " + where(position, length()),
@@ -164,8 +163,7 @@ void MathLexer::_read(const std::vector<std::string>& field_names,
     }
     if (ok() && !_open_calls.empty()) {
         const int position = _open_positions.back();
-        _refuse("синтаксическая ошибка " + where(position, length()) + ": не закрыта скобка",
-                position);
+        _refuse(syntax_error(position, length(), "не закрыта скобка"), position);
     }
 }
 
@@ -175,9 +173,7 @@ void MathLexer::_read_field(const std::vector<std::string>& field_names) {
     const auto close =
         std::find(_chars.begin() + static_cast<std::ptrdiff_t>(open), _chars.end(), U']');
     if (close == _chars.end()) {
-        _refuse(
-            "синтаксическая ошибка " + where(position, length()) + ": не закрыта квадратная скобка",
-            position);
+        _refuse(syntax_error(position, length(), "не закрыта квадратная скобка"), position);
         return;
     }
     const size_t end = static_cast<size_t>(close - _chars.begin());

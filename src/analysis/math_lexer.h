@@ -39,6 +39,8 @@ public:
 
     // "в позиции N" (N counted from 1) or "в конце выражения" when the position is past the end.
     static std::string where(int position, int length);
+    // "синтаксическая ошибка <where>", with ": <detail>" after it when a detail is given.
+    static std::string syntax_error(int position, int length, const std::string& detail);
 
 private:
     void _read(const std::vector<std::string>& field_names,
