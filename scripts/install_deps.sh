@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
     cmake g++ make pkg-config
     qtbase5-dev qttools5-dev libqt5svg5-dev libqcustomplot-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libmuparser-dev
     xvfb xauth x11-utils imagemagick
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
