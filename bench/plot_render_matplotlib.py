@@ -8,10 +8,9 @@ Then pyqtgraph (on Qt 5, the offscreen platform unless QT_QPA_PLATFORM says othe
 each case in a 2000 x 1000 PlotWidget, as our widget pass does: each pass sets the scope's data
 anew and fits the axes, or pans a capture's view a little, then repaints synchronously. It does
 so with its own defaults (no antialiasing, no OpenGL), plain and in its fast mode (clip to view,
-automatic peak downsampling, no finite check on
-every PlotDataItem). The fast mode thins an X-Y path by sample index and clips it to the view
-as if x were sorted, which changes the picture, so for X-Y paths it is printed but is not a
-like-for-like case.
+automatic peak downsampling, no finite check on every PlotDataItem). The fast mode thins an
+X-Y path by sample index and clips it to the view as if x were sorted, which changes the
+picture, so for X-Y paths it is printed but is not a like-for-like case.
 Given the path of the bench_plot_render program (--cpp PATH), it runs that too, in the same
 run, and prints the ratios matplotlib / ours, for our widget repaint and our pixmap rendering
 (and, for X-Y paths, our widget repaint with the paths reduced on every repaint and stroked by
