@@ -82,8 +82,15 @@ TEST(AxisExciter, PhaseOverTheChirpBandStaysWithinTheSystemsOwn) {
     const WelchEstimator welch(8192, SpectralWindow::Hann, RecordGenerator::RECORDS_PER_SECOND);
     const FrequencyResponse h = FrequencyResponse::from(welch.estimate(u.data(), y.data(), n));
 
+    // Nowhere past the system's own phase at the Nyquist frequency: the resonance's -180 and
+    // the delay's half turn a record. Bins off the coherent runs stay wrapped.
+    const double lowest = -180.0 - 180.0 * AxisExciter::DELAY_RECORDS;
     size_t in_band = 0;
     for (size_t k = 0; k < h.frequency.size(); ++k) {
+        EXPECT_GE(h.phase_deg[k], lowest) << h.frequency[k];
+        if (!h.phase_in_run[k]) {
+            EXPECT_TRUE(h.phase_deg[k] > -180 && h.phase_deg[k] <= 180) << h.frequency[k];
+        }
         if (h.frequency[k] < AxisExciter::CHIRP_START_HZ ||
             h.frequency[k] > AxisExciter::CHIRP_END_HZ)
             continue;
