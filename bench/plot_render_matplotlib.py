@@ -1,17 +1,27 @@
 #!/usr/bin/python3
-"""Baseline for bench_plot_render: the same data drawn with matplotlib (Agg) at 2000 x 1000.
+"""Baselines for bench_plot_render: the same data drawn by matplotlib and by pyqtgraph.
 
 Renders 8 traces of 10000 points and 8 traces of 2.2 million points (as time series and as
-X-Y paths), timing full renderings with canvas.draw(), and prints the median of each case.
+X-Y paths) at 2000 x 1000 with matplotlib (Agg), timing full renderings with canvas.draw(),
+and prints the median of each case.
+Then pyqtgraph (on Qt 5, the offscreen platform unless QT_QPA_PLATFORM says otherwise) draws
+each case in a 2000 x 1000 PlotWidget, as our widget pass does: each pass sets the scope's data
+anew and fits the axes, or pans a capture's view a little, then repaints synchronously. It does
+so with its own defaults (no antialiasing, no OpenGL), plain and in its fast mode (clip to view,
+automatic peak downsampling, no finite check on every PlotDataItem). The fast mode thins an
+X-Y path by sample index and clips it to the view as if x were sorted, which changes the
+picture, so for X-Y paths it is printed but is not a like-for-like case.
 Given the path of the bench_plot_render program (--cpp PATH), it runs that too, in the same
 run, and prints the ratios matplotlib / ours, for our widget repaint and our pixmap rendering
 (and, for X-Y paths, our widget repaint with the paths reduced on every repaint and stroked by
-Qt, as they were first drawn, and with the reduction kept and stroked by Qt).
+Qt, as they were first drawn, and with the reduction kept and stroked by Qt), and the ratios
+pyqtgraph / our widget repaint.
 
-Run with /usr/bin/python3 (numpy and matplotlib from Debian).
+Run with /usr/bin/python3 (numpy, matplotlib and pyqtgraph from Debian).
 """
 import argparse
 import json
+import os
 import statistics
 import subprocess
 import time
@@ -72,6 +82,55 @@ def render_median_ms(make, repeats):
     return statistics.median(times)
 
 
+def pyqtgraph_median_ms(make, repeats, fast):
+    """Median of widget passes of pyqtgraph drawing the case, plain or in its fast mode."""
+    # Qt 5 as our widget, not whichever binding pyqtgraph would find first.
+    os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
+    os.environ.setdefault("PYQTGRAPH_QT_LIB", "PyQt5")
+    import pyqtgraph as pg
+
+    app = pg.mkQApp()
+    widget = pg.PlotWidget()
+    widget.resize(2000, 1000)
+    widget.showGrid(x=True, y=True, alpha=0.5)
+    items = []
+    for k in range(TRACES):
+        x, y = make(k)
+        item = widget.plot(x, y, pen=pg.intColor(k, TRACES))
+        if fast:
+            item.setClipToView(True)
+            item.setDownsampling(auto=True, method="peak")
+            item.setSkipFiniteCheck(True)
+        items.append(item)
+    view = widget.getViewBox()
+    scope = make is scope_series
+    widget.show()
+    widget.viewport().repaint()
+    app.processEvents()
+    if not scope:
+        # A capture's view is panned, not fitted: the axes keep their scale from pass to pass.
+        view.disableAutoRange()
+        (lower, upper), _ = view.viewRange()
+    times = []
+    for k in range(repeats):
+        start = time.perf_counter()
+        if scope:
+            # New y values each pass, as the scope's refresh sets them; the view fits them.
+            for item in items:
+                item.setData(item.xData, item.yData.copy())
+            view.autoRange(padding=0)
+        else:
+            shift = (1e-3 if k % 2 == 0 else -1e-3) * (upper - lower)
+            view.setXRange(lower + shift, upper + shift, padding=0)
+        widget.viewport().repaint()
+        app.processEvents()
+        times.append((time.perf_counter() - start) * 1000)
+    widget.close()
+    widget.deleteLater()
+    app.processEvents()
+    return statistics.median(times)
+
+
 def cpp_medians_ms(program, cases):
     """Medians of bench_plot_render per case: {name: {"widget": ms, "pixmap": ms}}."""
     pattern = "|".join(f"render/{name}(_pixmap|_stroked|_reused)?/" for name in cases)
@@ -95,6 +154,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cpp", help="path of bench_plot_render, to run in the same run")
     parser.add_argument("--cases", default=",".join(CASES), help="comma-separated case names")
+    parser.add_argument("--no-pyqtgraph", action="store_true", help="matplotlib only")
     args = parser.parse_args()
     cases = args.cases.split(",")
     ours = cpp_medians_ms(args.cpp, cases) if args.cpp else {}
@@ -105,6 +165,18 @@ def main():
         for target, ms in sorted(ours.get(name, {}).items(), reverse=True):
             line += f"; ours ({target}) median {ms:.1f} ms, ratio {mpl / ms:.1f}x"
         print(line, flush=True)
+        if args.no_pyqtgraph:
+            continue
+        widget = ours.get(name, {}).get("widget")
+        for fast in (False, True):
+            mode = "fast mode" if fast else "plain"
+            pqg = pyqtgraph_median_ms(make, repeats, fast)
+            line = f"{name}: pyqtgraph ({mode}) median {pqg:.1f} ms"
+            if widget:
+                line += f", ours (widget) median {widget:.1f} ms, ratio {pqg / widget:.1f}x"
+            if fast and name.endswith("_xy"):
+                line += " (thins and clips the path as if x were sorted: not the same picture)"
+            print(line, flush=True)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ PACKAGES=(
     xvfb xauth x11-utils imagemagick
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
-    python3 python3-numpy python3-matplotlib python3-scipy
+    python3 python3-numpy python3-matplotlib python3-scipy python3-pyqtgraph
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

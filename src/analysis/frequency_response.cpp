@@ -3,22 +3,16 @@
 #include <cmath>
 #include <stdexcept>
 
-std::vector<double> unwrap_degrees(const std::vector<double>& phases) {
-    std::vector<double> result(phases);
-    double offset = 0;
-    for (size_t k = 1; k < phases.size(); ++k) {
-        const double jump = phases[k] - phases[k - 1];
-        offset -= 360.0 * std::round(jump / 360.0);
-        result[k] = phases[k] + offset;
-    }
-    return result;
-}
-
 FrequencyResponse FrequencyResponse::from(const CrossSpectra& spectra) {
     if (!spectra.has_output()) throw std::invalid_argument("The spectra have no output");
     FrequencyResponse result;
-    std::vector<double> wrapped;
-    for (size_t k = 1; k < spectra.frequency.size(); ++k) {
+    // The phase rule runs over the whole grid of bins from 1 on, so that a bin left out breaks
+    // a run of coherent bins; then only the bins kept are taken from it.
+    const size_t bins = spectra.frequency.size();
+    std::vector<double> grid_phase(bins > 1 ? bins - 1 : 0, 0.0);
+    std::vector<bool> grid_coherent(grid_phase.size(), false);
+    std::vector<size_t> kept;
+    for (size_t k = 1; k < bins; ++k) {
         const double p_uu = spectra.p_uu[k];
         const double p_yy = spectra.p_yy[k];
         if (!(p_uu > 0) || !(p_yy > 0)) continue;
@@ -26,12 +20,19 @@ FrequencyResponse FrequencyResponse::from(const CrossSpectra& spectra) {
         const double magnitude = std::abs(h);
         // A bin where u and y share no power at all has no magnitude in decibels.
         if (!(magnitude > 0)) continue;
+        const double coherence = std::norm(spectra.p_uy[k]) / (p_uu * p_yy);
         result.frequency.push_back(spectra.frequency[k]);
         result.magnitude_db.push_back(20 * std::log10(magnitude));
-        wrapped.push_back(std::arg(h) * 180 / M_PI);
-        result.coherence.push_back(std::norm(spectra.p_uy[k]) / (p_uu * p_yy));
+        result.coherence.push_back(coherence);
+        grid_phase[k - 1] = std::arg(h) * 180 / M_PI;
+        grid_coherent[k - 1] = coherence >= MIN_COHERENCE;
+        kept.push_back(k - 1);
     }
-    result.phase_deg = unwrap_degrees(wrapped);
+    const BodePhase phase = BodePhase::from(grid_phase, grid_coherent);
+    for (size_t k : kept) {
+        result.phase_deg.push_back(phase.phase_deg[k]);
+        result.phase_in_run.push_back(phase.in_run[k]);
+    }
     return result;
 }
 

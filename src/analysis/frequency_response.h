@@ -3,11 +3,13 @@
 #include <optional>
 #include <vector>
 
+#include "bode_phase.h"
 #include "cross_spectra.h"
 
 // The H1 estimate of the response from u to y, H1 = p_uy / p_uu, with its coherence
 // |p_uy|^2 / (p_uu * p_yy). 0 Hz and the bins where u or y has no power are left out, so every
-// value is finite. The phase is unwrapped along the bins kept.
+// value is finite. The phase follows BodePhase over the grid of bins, where a bin left out
+// breaks a run.
 struct FrequencyResponse {
     // Below this coherence a bin tells little about the system: drawn faded, not measured.
     static constexpr double MIN_COHERENCE = 0.5;
@@ -18,6 +20,8 @@ struct FrequencyResponse {
     std::vector<double> magnitude_db;
     std::vector<double> phase_deg;
     std::vector<double> coherence;
+    // Whether each bin's phase lies on a run of coherent bins (see BodePhase).
+    std::vector<bool> phase_in_run;
 
     // Spectra with an output.
     static FrequencyResponse from(const CrossSpectra& spectra);
@@ -27,6 +31,3 @@ struct FrequencyResponse {
     // coherent bins count. Nothing when no coherent bin lies below the drop.
     std::optional<double> bandwidth() const;
 };
-
-// Phases in degrees with every jump of more than 180 between neighbours taken as a full turn.
-std::vector<double> unwrap_degrees(const std::vector<double>& phases);

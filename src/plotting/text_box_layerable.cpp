@@ -32,8 +32,7 @@ void TextBoxLayerable::draw(QCPPainter* painter) {
     const QRectF text_rect(top_left, text.size());
 
     if (style.box) {
-        // The box's padding is a fraction of the font size, as is its corner radius.
-        const double pad = 0.3 * style.font_size * _pixels_per_point;
+        const double pad = TextBoxStyle::PADDING_SHARE * style.font_size * _pixels_per_point;
         QColor face = style.face_color;
         face.setAlphaF(style.face_opacity * face.alphaF());
         painter->setPen(QPen(style.edge_color, 1.0));

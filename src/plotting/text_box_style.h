@@ -7,6 +7,9 @@
 // ((0, 0) bottom left, (1, 1) top right); the offset moves the text from it, in points,
 // x to the right and y upwards. The alignment says which point of the text sits there.
 struct TextBoxStyle {
+    // The box's padding around the text, and its corners' radius, as a share of the font size.
+    static constexpr double PADDING_SHARE = 0.3;
+
     double anchor_x = 0;
     double anchor_y = 1;
     double offset_x = 0;

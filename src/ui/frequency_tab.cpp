@@ -36,6 +36,9 @@ constexpr double PLOT_HEIGHT = 2.6;
 constexpr double PLOT_DPI = 100;
 // Coherence axis: 0 to 1 with room for the line at 1.
 constexpr double COHERENCE_TOP = 1.05;
+// Points between a caption's box and the frame: past the ticks at the sides, less at the top.
+constexpr double CAPTION_SIDE_GAP = 6;
+constexpr double CAPTION_TOP_GAP = 3;
 
 template <typename T>
 T* find(QWidget* window, const QString& name) {
@@ -81,17 +84,22 @@ TraceStyle thin_line(const QColor& color) {
     return style;
 }
 
-TextBoxStyle caption(double anchor_x, Qt::Alignment alignment) {
+// A caption in a top corner of the axes, its box wholly inside the frame: clear of the frame's
+// top line and, at the sides, of the ticks that point into the axes.
+// side: Qt::AlignLeft or Qt::AlignRight.
+TextBoxStyle caption(Qt::AlignmentFlag side) {
+    const bool right = side == Qt::AlignRight;
     TextBoxStyle style;
-    style.anchor_x = anchor_x;
+    style.font_size = 9;
+    const double padding = TextBoxStyle::PADDING_SHARE * style.font_size;
+    style.anchor_x = right ? 1 : 0;
     style.anchor_y = 1;
-    style.offset_x = anchor_x < 0.5 ? 4 : -4;
-    style.offset_y = -8;
-    style.alignment = alignment;
+    style.offset_x = (right ? -1 : 1) * (CAPTION_SIDE_GAP + padding);
+    style.offset_y = -(CAPTION_TOP_GAP + padding);
+    style.alignment = side | Qt::AlignTop;
     style.box = true;
     style.face_opacity = 0.8;
     style.edge_color = Qt::lightGray;
-    style.font_size = 9;
     return style;
 }
 
@@ -134,6 +142,7 @@ FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
     combo_box_freq_window = find<QComboBox>(window, QStringLiteral("combo_box_freq_window"));
     combo_box_freq_segment = find<QComboBox>(window, QStringLiteral("combo_box_freq_segment"));
     check_box_freq_db = find<QCheckBox>(window, QStringLiteral("check_box_freq_db"));
+    check_box_freq_wrap = find<QCheckBox>(window, QStringLiteral("check_box_freq_wrap"));
     button_freq_compute = find<QPushButton>(window, QStringLiteral("button_freq_compute"));
     label_freq_result = find<QLabel>(window, QStringLiteral("label_freq_result"));
     button_freq_save = find<QPushButton>(window, QStringLiteral("button_freq_save"));
@@ -164,9 +173,8 @@ FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
     prepare(spectrum);
     _spectrum_u = spectrum->trace({}, {}, thin_line(palette(0)));
     _spectrum_y = spectrum->trace({}, {}, thin_line(palette(1)));
-    _spectrum_unit = spectrum->text_box(QString(), caption(0, Qt::AlignLeft | Qt::AlignVCenter));
-    spectrum->text_box(QStringLiteral("Частота, Гц"),
-                       caption(1, Qt::AlignRight | Qt::AlignVCenter));
+    _spectrum_unit = spectrum->text_box(QString(), caption(Qt::AlignLeft));
+    spectrum->text_box(QStringLiteral("Частота, Гц"), caption(Qt::AlignRight));
 
     PlotCanvas* magnitude = response_plots->plot(0);
     PlotCanvas* phase = response_plots->plot(1);
@@ -177,9 +185,9 @@ FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
     magnitude->set_right_y_range(0, COHERENCE_TOP);
     _phase = std::make_unique<FadedTrace>(phase, palette(0));
     magnitude->text_box(QStringLiteral("|H|, дБ (синяя); γ² (зелёная, справа)"),
-                        caption(0, Qt::AlignLeft | Qt::AlignVCenter));
-    phase->text_box(QStringLiteral("Фаза, °"), caption(0, Qt::AlignLeft | Qt::AlignVCenter));
-    phase->text_box(QStringLiteral("Частота, Гц"), caption(1, Qt::AlignRight | Qt::AlignVCenter));
+                        caption(Qt::AlignLeft));
+    phase->text_box(QStringLiteral("Фаза, °"), caption(Qt::AlignLeft));
+    phase->text_box(QStringLiteral("Частота, Гц"), caption(Qt::AlignRight));
     response_plots->align_axes();
 
     connect(combo_box_freq_source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -187,6 +195,7 @@ FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
     connect(combo_box_freq_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _change_mode(); });
     connect(check_box_freq_db, &QCheckBox::stateChanged, this, [this] { _draw_spectrum(); });
+    connect(check_box_freq_wrap, &QCheckBox::stateChanged, this, [this] { _draw_response(); });
     connect(button_freq_compute, &QPushButton::clicked, this, [this] { compute(); });
     connect(button_freq_save, &QPushButton::clicked, this, [this] { save_csv(); });
     _change_mode();
@@ -214,6 +223,7 @@ void FrequencyTab::_change_mode() {
     const bool spectrum = combo_box_freq_mode->currentIndex() == MODE_SPECTRUM;
     _pages->setCurrentIndex(spectrum ? 0 : 1);
     check_box_freq_db->setEnabled(spectrum);
+    check_box_freq_wrap->setEnabled(!spectrum);
 }
 
 void FrequencyTab::_set_result_text(const QString& text) {
@@ -347,6 +357,7 @@ void FrequencyTab::_draw_spectrum() {
 }
 
 void FrequencyTab::_draw_response() {
+    if (!_result || _result->mode != MODE_RESPONSE) return;
     const FrequencyResponse& h = _result->response;
     std::vector<bool> coherent(h.frequency.size());
     for (size_t k = 0; k < coherent.size(); ++k)
@@ -354,10 +365,14 @@ void FrequencyTab::_draw_response() {
     const QVector<double> f = to_qvector(h.frequency);
     _magnitude->set_data(f, to_qvector(h.magnitude_db), coherent);
     _coherence->set_data(f, to_qvector(h.coherence), coherent);
-    _phase->set_data(f, to_qvector(h.phase_deg), coherent);
+    // Faded and left out of the range: the phase of every bin off the coherent runs.
+    std::vector<double> phase(h.phase_deg);
+    if (check_box_freq_wrap->isChecked())
+        std::transform(phase.begin(), phase.end(), phase.begin(), wrap_degrees);
+    _phase->set_data(f, to_qvector(phase), h.phase_in_run);
     fit(response_plots, h.frequency);
     fit_coherent(response_plots->plot(0), h.magnitude_db, coherent);
-    fit_coherent(response_plots->plot(1), h.phase_deg, coherent);
+    fit_coherent(response_plots->plot(1), phase, h.phase_in_run);
     fit_done(response_plots);
 
     // The peak among the coherent bins: an incoherent bin's magnitude is mostly noise.

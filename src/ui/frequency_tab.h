@@ -55,6 +55,7 @@ public:
     QComboBox* combo_box_freq_window = nullptr;
     QComboBox* combo_box_freq_segment = nullptr;
     QCheckBox* check_box_freq_db = nullptr;
+    QCheckBox* check_box_freq_wrap = nullptr;
     QPushButton* button_freq_compute = nullptr;
     QLabel* label_freq_result = nullptr;
     QPushButton* button_freq_save = nullptr;

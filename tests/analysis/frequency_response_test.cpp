@@ -115,6 +115,26 @@ TEST(FrequencyResponse, LeavesOutBinsWithoutPowerAndZeroHertz) {
     EXPECT_NEAR(h.coherence[0], 1, 1e-12);
 }
 
+TEST(FrequencyResponse, BinLeftOutBreaksARunOfCoherentBins) {
+    // Eleven coherent bins whose phase falls 50 degrees a bin; bin 4 has no input power.
+    CrossSpectra spectra;
+    spectra.sample_rate = SAMPLE_RATE;
+    spectra.segment_length = 24;
+    for (int k = 0; k <= 11; ++k) {
+        spectra.frequency.push_back(k * SAMPLE_RATE / spectra.segment_length);
+        spectra.p_uu.push_back(k == 4 ? 0 : 1);
+        spectra.p_yy.push_back(1);
+        spectra.p_uy.push_back(std::polar(1.0, -50.0 * k * M_PI / 180));
+    }
+    const FrequencyResponse h = FrequencyResponse::from(spectra);
+    ASSERT_EQ(h.frequency.size(), size_t(10));
+    // Bins 1 to 3 are too few for a run and stay wrapped; the run from bin 5 starts wrapped.
+    EXPECT_EQ(h.phase_in_run,
+              std::vector<bool>({false, false, false, true, true, true, true, true, true, true}));
+    const std::vector<double> expected = {-50, -100, -150, 110, 60, 10, -40, -90, -140, -190};
+    for (size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(h.phase_deg[k], expected[k], 1e-9);
+}
+
 TEST(FrequencyResponse, BandwidthFromLowestCoherentBin) {
     struct Case {
         const char* name;

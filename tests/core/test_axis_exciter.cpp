@@ -71,3 +71,36 @@ TEST(AxisExciter, ResponseShowsTheStatedResonance) {
     }
     EXPECT_NEAR(h.frequency[peak], fn * std::sqrt(1 - 2 * zeta * zeta), 0.03 * fn);
 }
+
+TEST(AxisExciter, PhaseOverTheChirpBandStaysWithinTheSystemsOwn) {
+    // Two seconds, as a user captures them: few segments, so some bins far above the chirp
+    // pass the coherence test by chance.
+    AxisExciter exciter(RecordGenerator::RECORDS_PER_SECOND);
+    const std::size_t n = 2 * RecordGenerator::RECORDS_PER_SECOND;
+    std::vector<std::int32_t> u(n), y(n);
+    for (std::size_t k = 0; k < n; ++k) exciter.step(u[k], y[k]);
+    const WelchEstimator welch(8192, SpectralWindow::Hann, RecordGenerator::RECORDS_PER_SECOND);
+    const FrequencyResponse h = FrequencyResponse::from(welch.estimate(u.data(), y.data(), n));
+
+    // Nowhere past the system's own phase at the Nyquist frequency: the resonance's -180 and
+    // the delay's half turn a record. Bins off the coherent runs stay wrapped.
+    const double lowest = -180.0 - 180.0 * AxisExciter::DELAY_RECORDS;
+    size_t in_band = 0;
+    for (size_t k = 0; k < h.frequency.size(); ++k) {
+        EXPECT_GE(h.phase_deg[k], lowest) << h.frequency[k];
+        if (!h.phase_in_run[k]) {
+            EXPECT_TRUE(h.phase_deg[k] > -180 && h.phase_deg[k] <= 180) << h.frequency[k];
+        }
+        if (h.frequency[k] < AxisExciter::CHIRP_START_HZ ||
+            h.frequency[k] > AxisExciter::CHIRP_END_HZ)
+            continue;
+        ++in_band;
+        // The resonance's -180 and the delay's -108 at 2 kHz, with room for the estimate.
+        EXPECT_GE(h.phase_deg[k], -400) << h.frequency[k];
+        EXPECT_LE(h.phase_deg[k], 10) << h.frequency[k];
+        if (h.frequency[k] >= 20 && h.frequency[k] <= 1500) {
+            EXPECT_TRUE(h.phase_in_run[k]) << h.frequency[k];
+        }
+    }
+    EXPECT_GT(in_band, size_t(700));
+}

@@ -12,7 +12,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "axis_exciter.h"
@@ -43,6 +45,40 @@ int finite_points(PlotCanvas* plot) {
         for (const QPointF& p : trace->points())
             if (std::isfinite(p.x()) && std::isfinite(p.y())) ++count;
     return count;
+}
+
+// The phase plot's points, the faded trace's (every bin) and the strong trace's (the bins on
+// coherent runs; NaN elsewhere), checked against the plot's y range: every point over the
+// chirp's band lies in [low, high], the bins off the runs are wrapped, and the y range spans
+// the runs only.
+void expect_phase_shown(PlotCanvas* phase, double low, double high) {
+    const std::vector<PlotTrace*> traces = phase->traces();
+    ASSERT_EQ(traces.size(), size_t(2));
+    const QVector<QPointF> all = traces[0]->points();
+    const QVector<QPointF> strong = traces[1]->points();
+    ASSERT_EQ(all.size(), strong.size());
+    double strong_low = std::numeric_limits<double>::infinity(), strong_high = -strong_low;
+    int in_band = 0;
+    for (int k = 0; k < all.size(); ++k) {
+        const double f = all[k].x(), y = all[k].y();
+        if (f >= AxisExciter::CHIRP_START_HZ && f <= AxisExciter::CHIRP_END_HZ) {
+            ++in_band;
+            EXPECT_TRUE(y >= low && y <= high) << f << " Hz: " << y;
+        }
+        if (std::isnan(strong[k].y())) {
+            EXPECT_TRUE(y > -180 && y <= 180) << f << " Hz: " << y;
+            continue;
+        }
+        EXPECT_EQ(strong[k].y(), y);
+        strong_low = std::min(strong_low, y);
+        strong_high = std::max(strong_high, y);
+    }
+    EXPECT_GT(in_band, 700);
+    ASSERT_LT(strong_low, strong_high);
+    const auto [lower, upper] = phase->y_range();
+    EXPECT_LE(lower, strong_low);
+    EXPECT_GE(upper, strong_high);
+    EXPECT_LE(upper - lower, 1.2 * (strong_high - strong_low));
 }
 }  // namespace
 
@@ -135,6 +171,18 @@ TEST_F(FrequencyTabEndToEnd, ResponseOfTheExcitedAxisShowsItsResonanceAndSavesCs
     const int drawn = finite_points(response->plot(0));
     EXPECT_GT(drawn, 1000);
     EXPECT_GT(finite_points(response->plot(1)), 1000);
+    // The resonance's −180° and the delay's −108° at the chirp's end, unwrapped; and with
+    // «Фаза ±180°» every bin wrapped.
+    auto* wrap = child<QCheckBox>(window.get(), "check_box_freq_wrap");
+    ASSERT_FALSE(wrap->isChecked());
+    EXPECT_TRUE(wrap->isEnabled());
+    EXPECT_FALSE(wrap->toolTip().isEmpty());
+    expect_phase_shown(response->plot(1), -400, 10);
+    EXPECT_LT(response->plot(1)->y_range().first, -200);
+    wrap->setChecked(true);
+    expect_phase_shown(response->plot(1), -180, 180);
+    wrap->setChecked(false);
+    expect_phase_shown(response->plot(1), -400, 10);
 
     // Too few samples for one segment: said so, and the plots stay as they were.
     segment->setCurrentIndex(segment->findText(QStringLiteral("65536")));
@@ -178,6 +226,14 @@ TEST_F(FrequencyTabEndToEnd, ResponseOfTheExcitedAxisShowsItsResonanceAndSavesCs
             bool ok = false;
             const double value = field.toDouble(&ok);
             ASSERT_TRUE(ok && std::isfinite(value)) << lines[k].toStdString();
+        }
+        // The phase of an incoherent bin is wrapped, as drawn.
+        const double phase = fields[2].toDouble();
+        if (fields[3].toDouble() < 0.5) {
+            EXPECT_TRUE(phase > -180 && phase <= 180) << phase;
+        }
+        if (fields[0].toDouble() <= AxisExciter::CHIRP_END_HZ) {
+            EXPECT_GE(phase, -400);
         }
     }
     // A second «Рассчитать» before the first result arrives replaces the first: the response

@@ -2,6 +2,7 @@
 // captures two seconds of trajectory and saves a picture of the frequency analysis tab showing
 // the response of the excited axis (Bode view with coherence). Used for the README's screenshot.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QLabel>
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     const std::unique_ptr<Oscilloscope> window = open_window_from_command_line(
         app, parser,
-        {{"output", "PNG file of the tab.", "file", "screenshot_frequency.png"}});
+        {{"output", "PNG file of the tab.", "file", "screenshot_frequency.png"},
+         {"wrap-phase", "Show the phase of every bin wrapped into (-180, 180]."}});
     if (!window) return 1;
 
     PlotData& data = window->canvas->data;
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
     if (!input->select_item(QStringLiteral("Скорость REF Y"))) return 1;
     if (!output->select_item(QStringLiteral("Скорость Y"))) return 1;
     mode->setCurrentIndex(mode->findText(QStringLiteral("Частотная характеристика")));
+    auto* wrap = window->findChild<QCheckBox*>("check_box_freq_wrap");
+    if (!wrap) return 1;
+    wrap->setChecked(parser.isSet("wrap-phase"));
     QTest::mouseClick(window->findChild<QPushButton*>("button_freq_compute"), Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return result->text().startsWith(QStringLiteral("Пик")); }, 30000))
         return 1;
