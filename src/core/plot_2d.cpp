@@ -8,22 +8,25 @@
 #include "lookup_error.h"
 #include "plot_data.h"
 
-Plot2D::Plot2D(PlotData& plot_data)
-    : data_2d(static_cast<size_t>(NUMBER_OF_SERIES)), _plot_data(plot_data) {}
+Plot2D::Plot2D(QMutex& mutex, const OutputStreamerStructure& layout)
+    : data_2d(static_cast<size_t>(NUMBER_OF_SERIES)),
+      block_zero(PlotData::SEGMENT_LENGTH, 0),
+      _mutex(mutex),
+      _layout(layout) {}
 
 void Plot2D::start() {
-    QMutexLocker locker(&_plot_data.mutex);
+    QMutexLocker locker(&_mutex);
     active = true;
 }
 
 void Plot2D::stop() {
-    QMutexLocker locker(&_plot_data.mutex);
+    QMutexLocker locker(&_mutex);
     active = false;
     restart_data = true;
 }
 
 void Plot2D::pause() {
-    QMutexLocker locker(&_plot_data.mutex);
+    QMutexLocker locker(&_mutex);
     active = false;
     restart_data = false;
 }
@@ -34,13 +37,13 @@ void Plot2D::_change_axis(int axis, int first_series, std::atomic<int>& axis_mem
         const QString name = FIELDS_NAMES_ARR[static_cast<size_t>(k)] +
                              OutputStreamerStructure::AXIS_NAME + QString::number(axis);
         try {
-            fields[static_cast<size_t>(k)] = _plot_data.parse_field_name(name);
+            fields[static_cast<size_t>(k)] = _layout.parse_field_name(name);
         } catch (const LookupError&) {
             // The record lacks this field (actual values of axes 9 and 10): captured as zeros.
             fields[static_cast<size_t>(k)] = -1;
         }
     }
-    QMutexLocker locker(&_plot_data.mutex);
+    QMutexLocker locker(&_mutex);
     axis_member = axis;
     for (int k = 0; k < SERIES_PER_AXIS; ++k) {
         fields_2d[static_cast<size_t>(first_series + k)] = fields[static_cast<size_t>(k)];
@@ -94,7 +97,7 @@ void Plot2D::capture_step(const qint32* const* block_series) {
         qint32* out =
             _appenders[static_cast<size_t>(s)].append(data_2d[static_cast<size_t>(s)], length);
         const int field = fields_2d[static_cast<size_t>(s)];
-        const qint32* source = field < 0 ? _plot_data.block_zero.constData() : block_series[field];
+        const qint32* source = field < 0 ? block_zero.constData() : block_series[field];
         std::copy(source, source + length, out);
     }
 }
@@ -120,7 +123,7 @@ void Plot2D::load(int axis_x, int axis_y, std::vector<Series> series) {
     double* out = time_appender.append(times, length);
     for (int k = 0; k < length; ++k) out[k] = sample_time(k);
 
-    QMutexLocker locker(&_plot_data.mutex);
+    QMutexLocker locker(&_mutex);
     active = false;
     restart_data = true;
     axis_x_2d = axis_x;
@@ -142,7 +145,7 @@ QString Plot2D::save_current_data_to_file() {
         QStringLiteral("data_2D_"));
     return writer.write(QDateTime::currentDateTime(), [this] {
         ExportWriter::Files files;
-        QMutexLocker locker(&_plot_data.mutex);
+        QMutexLocker locker(&_mutex);
         const int axes[NUMBER_OF_AXES] = {axis_x_2d, axis_y_2d};
         for (int a = 0; a < NUMBER_OF_AXES; ++a) {
             for (int k = 0; k < SERIES_PER_AXIS; ++k) {

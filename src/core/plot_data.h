@@ -82,9 +82,9 @@ private:
     std::vector<SeriesAppender<qint32>> _spare_appenders;
 
 public:
-    Plot2D plot_2d;
-    const Series block_zero;
+    // Declared before the capture, which is guarded by it.
     QMutex mutex;
+    Plot2D plot_2d;
 
 private:
     // The bit fields of one bit-mapped raw word, precomputed for the parse.
@@ -138,6 +138,4 @@ private:
 
     TriggerEngine _trigger;
     _TriggerSink _trigger_sink{*this};
-
-    friend class Plot2D;
 };

@@ -1,17 +1,16 @@
 #include "canvas_2d.h"
 
-#include <QMutexLocker>
-#include <QStringList>
 #include <sys/mman.h>
 
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
+#include "acquisition_session.h"
 #include "logger.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
-#include "plot_data.h"
 #include "plot_trace.h"
 #include "ruler_2d.h"
 #include "ruler_style.h"
@@ -51,25 +50,20 @@ QStringList fields_names() {
 
 }  // namespace
 
-Canvas2D::Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, Plot2D* data,
+Canvas2D::Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, AcquisitionSession& session,
                    PlotCanvas* canvas_time, NavigationToolbar* toolbar_time)
     : canvas(canvas),
       toolbar(toolbar),
       canvas_time(canvas_time),
       toolbar_time(toolbar_time),
-      data(data),
-      time_view_box(std::make_unique<TimeViewBox>(Plot2D::NUMBER_OF_AXES,
-                                                  Plot2D::SERIES_PER_AXIS, fields_names())),
-      _plot_data(data->plot_data()) {
+      time_view_box(std::make_unique<TimeViewBox>(Plot2D::NUMBER_OF_AXES, Plot2D::SERIES_PER_AXIS,
+                                                  fields_names())),
+      _session(session) {
     update_count = 0;
 
-    QVector<double> time;
-    std::vector<Series> series;
-    {
-        QMutexLocker locker(&_plot_data.mutex);
-        time = data->time_arr;
-        series = data->data_2d;
-    }
+    const AcquisitionSession::Capture capture = session.capture();
+    const QVector<double>& time = capture.time;
+    const std::vector<Series>& series = capture.series;
     auto whole = [&series](int s, double coef) {
         const Series& values = series[static_cast<size_t>(s)];
         return take_every(values.constData(), 0, values.size(), 1, coef);
@@ -95,11 +89,11 @@ Canvas2D::Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, Plot2D* data,
 
 Canvas2D::~Canvas2D() = default;
 
-Canvas2D::_TraceData Canvas2D::_read_capture() const {
+Canvas2D::_TraceData Canvas2D::_read_capture(const Plot2D& capture) const {
     _TraceData traces;
     traces.generation = _generation;
-    const int step = std::max(1, data->frequency_of_points_to_show.load());
-    const std::vector<Series>& s = data->data_2d;
+    const int step = std::max(1, capture.frequency_of_points_to_show.load());
+    const std::vector<Series>& s = capture.data_2d;
     auto series = [&s](int index) -> const Series& { return s[static_cast<size_t>(index)]; };
 
     const int x_pos = Plot2D::POSITION_INDEX;
@@ -113,13 +107,13 @@ Canvas2D::_TraceData Canvas2D::_read_capture() const {
     traces.ref_x = take_every(series(x_ref).constData(), 0, path_length, step);
     traces.ref_y = take_every(series(y_ref).constData(), 0, path_length, step);
 
-    int time_length = data->time_arr.size();
+    int time_length = capture.time_arr.size();
     for (const Series& values : s) time_length = std::min(time_length, values.size());
     const qint64 page_start =
-        std::max<qint64>(0, (static_cast<qint64>(data->time_x_max) - VIEW_IN_WORK_CANVAS_TIME) *
+        std::max<qint64>(0, (static_cast<qint64>(capture.time_x_max) - VIEW_IN_WORK_CANVAS_TIME) *
                                 SAMPLES_PER_SECOND);
     const int begin = static_cast<int>(std::min<qint64>(page_start, time_length));
-    traces.time_x = take_every(data->time_arr.constData(), begin, time_length, step);
+    traces.time_x = take_every(capture.time_arr.constData(), begin, time_length, step);
     for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
         if (!_time_shown[i]) continue;
         traces.time_y[i] =
@@ -128,11 +122,12 @@ Canvas2D::_TraceData Canvas2D::_read_capture() const {
     return traces;
 }
 
-std::optional<Canvas2D::_Range> Canvas2D::_advance_page() {
-    if (data->time_arr.isEmpty() || !data->active) return std::nullopt;
+std::optional<Canvas2D::_Range> Canvas2D::_advance_page(Plot2D& capture) {
+    if (capture.time_arr.isEmpty() || !capture.active) return std::nullopt;
     // One page per refresh, however far the capture has run ahead.
-    if (data->time_arr.last() > data->time_x_max) data->time_x_max += VIEW_IN_WORK_CANVAS_TIME;
-    const double end = data->time_x_max;
+    if (capture.time_arr.last() > capture.time_x_max)
+        capture.time_x_max += VIEW_IN_WORK_CANVAS_TIME;
+    const double end = capture.time_x_max;
     return _Range{std::max(0.0, end - VIEW_IN_WORK_CANVAS_TIME),
                   std::max<double>(VIEW_IN_WORK_CANVAS_TIME, end)};
 }
@@ -151,15 +146,14 @@ void Canvas2D::_put_data(const _TraceData& traces) {
 void Canvas2D::update() {
     std::shared_ptr<_TraceData> traces;
     std::optional<_Range> time_range;
-    {
-        QMutexLocker locker(&_plot_data.mutex);
-        if (update_count >= UPDATE_PERIOD && data->active) {
-            traces = std::make_shared<_TraceData>(_read_capture());
-            time_range = _advance_page();
+    _session.read_capture([&](Plot2D& capture) {
+        if (update_count >= UPDATE_PERIOD && capture.active) {
+            traces = std::make_shared<_TraceData>(_read_capture(capture));
+            time_range = _advance_page(capture);
             update_count = 0;
         }
         ++update_count;
-    }
+    });
     if (!traces) return;
 
     queue_call(this, [this, traces, time_range] {
@@ -177,24 +171,16 @@ void Canvas2D::update() {
 }
 
 void Canvas2D::update_data() {
-    _TraceData traces;
-    {
-        QMutexLocker locker(&_plot_data.mutex);
+    _put_data(_session.read_capture([this](const Plot2D& capture) {
         ++_generation;
-        traces = _read_capture();
-    }
-    _put_data(traces);
+        return _read_capture(capture);
+    }));
 }
 
 void Canvas2D::redraw() {
     try {
         _redraw_trajectory();
-        std::optional<_Range> time_range;
-        {
-            QMutexLocker locker(&_plot_data.mutex);
-            time_range = _advance_page();
-        }
-        _redraw_time(time_range);
+        _redraw_time(_session.read_capture(&Canvas2D::_advance_page));
     } catch (const std::exception& error) {
         _log_redraw_failure(error);
     }
@@ -221,21 +207,17 @@ void Canvas2D::_log_redraw_failure(const std::exception& error) const {
 
 void Canvas2D::update_time_at_the_stop() {
     {
-        QVector<double> time;
-        std::array<Series, NUMBER_OF_TIME_PLOTS> series;
-        {
-            QMutexLocker locker(&_plot_data.mutex);
+        const auto [time, series] = _session.read_capture([this](const Plot2D& capture) {
             ++_generation;
-            time = data->time_arr;
-            for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i)
-                series[i] = data->data_2d[static_cast<size_t>(i)];
-        }
+            return std::make_pair(capture.time_arr, capture.data_2d);
+        });
         if (time.isEmpty()) return;
         for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
             if (!plots_time[i]->is_visible_trace()) continue;
-            const int length = std::min(time.size(), series[i].size());
+            const Series& values = series[static_cast<size_t>(i)];
+            const int length = std::min(time.size(), values.size());
             plots_time[i]->set_data(time,
-                                    take_every(series[i].constData(), 0, length, 1, multiply_coef[i]));
+                                    take_every(values.constData(), 0, length, 1, multiply_coef[i]));
         }
         // The capture's own series are let go here, before events run: a capture resumed from
         // a pause would otherwise copy them on its next block.
@@ -251,20 +233,23 @@ void Canvas2D::update_time_at_the_stop() {
 }
 
 void Canvas2D::stop() {
-    data->stop();
+    _session.stop_capture();
     update_time_at_the_stop();
-    QMutexLocker locker(&_plot_data.mutex);
-    data->time_x_max = VIEW_IN_WORK_CANVAS_TIME;
+    _session.read_capture([](Plot2D& capture) { capture.time_x_max = VIEW_IN_WORK_CANVAS_TIME; });
 }
 
 void Canvas2D::pause() {
-    data->pause();
+    _session.pause_capture();
     update_time_at_the_stop();
 }
 
-void Canvas2D::choose_2d_x(int axis_n) { data->change_2d_x_axis(axis_n); }
+void Canvas2D::choose_2d_x(int axis_n) {
+    _session.change_capture_axis_x(axis_n);
+}
 
-void Canvas2D::choose_2d_y(int axis_n) { data->change_2d_y_axis(axis_n); }
+void Canvas2D::choose_2d_y(int axis_n) {
+    _session.change_capture_axis_y(axis_n);
+}
 
 void Canvas2D::time_set_view(int channel, bool show) {
     if (show) {
@@ -287,7 +272,13 @@ void Canvas2D::time_set_multiply_coef(int channel, double coef) {
 }
 
 void Canvas2D::change_point_frequency(int new_frequency) {
-    data->frequency_of_points_to_show = new_frequency;
+    _session.read_capture(
+        [new_frequency](Plot2D& capture) { capture.frequency_of_points_to_show = new_frequency; });
     update_data();
     redraw();
+}
+
+int Canvas2D::point_step() const {
+    return _session.read_capture(
+        [](const Plot2D& capture) { return capture.frequency_of_points_to_show.load(); });
 }

@@ -12,17 +12,17 @@
 #include "plot_2d.h"
 #include "time_view_box.h"
 
+class AcquisitionSession;
 class NavigationToolbar;
 class PlotCanvas;
-class PlotData;
 class PlotTrace;
 class Ruler2D;
 
 // The trajectory views: the X-Y path of actual and reference position on the trajectory plot,
 // the eight captured series over time on the time plot, and a ruler on each.
 //
-// `update` runs on the 2-D redraw worker: it takes what it draws from the capture in one hold of
-// PlotData's mutex (thinned and scaled there) and hands every plot change to the GUI thread.
+// `update` runs on the 2-D redraw worker: it takes what it draws from the session's capture in one
+// hold of its mutex (thinned and scaled there) and hands every plot change to the GUI thread.
 // Everything else runs on the GUI thread.
 class Canvas2D : public QObject {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     static constexpr int SAMPLES_PER_SECOND = 20000;
     static constexpr int NUMBER_OF_TIME_PLOTS = Plot2D::NUMBER_OF_SERIES;
 
-    Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, Plot2D* data,
+    Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, AcquisitionSession& session,
              PlotCanvas* canvas_time, NavigationToolbar* toolbar_time);
     ~Canvas2D() override;
 
@@ -41,7 +41,6 @@ public:
     NavigationToolbar* toolbar;
     PlotCanvas* canvas_time;
     NavigationToolbar* toolbar_time;
-    Plot2D* data;
     std::unique_ptr<TimeViewBox> time_view_box;
     std::atomic<int> update_count{0};
     PlotTrace* plot_pos_ref;
@@ -66,6 +65,8 @@ public:
     void remove_plot_time(int plot_num);
     void time_set_multiply_coef(int channel, double coef);
     void change_point_frequency(int new_frequency);
+    // The point step the views draw with.
+    int point_step() const;
 
     // Called on the GUI thread whenever the X-Y path traces got new contents.
     std::function<void()> on_path_set;
@@ -81,9 +82,9 @@ private:
         std::array<std::optional<QVector<double>>, NUMBER_OF_TIME_PLOTS> time_y;
     };
 
-    // The caller holds PlotData's mutex.
-    _TraceData _read_capture() const;
-    std::optional<_Range> _advance_page();
+    // Called inside the session's hold of the capture (read_capture).
+    _TraceData _read_capture(const Plot2D& capture) const;
+    static std::optional<_Range> _advance_page(Plot2D& capture);
 
     void _put_data(const _TraceData& traces);
     // Steps of redraw; `time_range` is the page to show, computed under the mutex.
@@ -91,10 +92,10 @@ private:
     void _redraw_time(const std::optional<_Range>& time_range);
     void _log_redraw_failure(const std::exception& error) const;
 
-    PlotData& _plot_data;
+    AcquisitionSession& _session;
     // Visibility of the time traces, mirrored for the worker.
     std::array<std::atomic<bool>, NUMBER_OF_TIME_PLOTS> _time_shown;
-    // Bumped under PlotData's mutex whenever the GUI thread puts newer contents into the traces
+    // Bumped under the session's mutex whenever the GUI thread puts newer contents into the traces
     // (full view, direct update_data): a refresh read before that is stale and is dropped.
     std::atomic<unsigned> _generation{0};
 };

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "form_widget.h"
 #include "plot_canvas.h"
 #include "sample_times.h"
 #include "span_statistics.h"
@@ -56,6 +57,19 @@ CursorReadout::CursorReadout(PlotCanvas* canvas, const Widgets& widgets, Source 
 }
 
 CursorReadout::~CursorReadout() = default;
+
+CursorReadout::Widgets CursorReadout::form_widgets(const QObject* form, const QString& suffix) {
+    Widgets w;
+    w.check_box = form_widget<QCheckBox>(form, QStringLiteral("check_box_cursors") + suffix);
+    w.spin_a =
+        form_widget<QDoubleSpinBox>(form, QStringLiteral("double_spin_box_cursor_a") + suffix);
+    w.spin_b =
+        form_widget<QDoubleSpinBox>(form, QStringLiteral("double_spin_box_cursor_b") + suffix);
+    w.label_times = form_widget<QLabel>(form, QStringLiteral("label_cursor_times") + suffix);
+    w.table = form_widget<QTableWidget>(form, QStringLiteral("table_cursor_readout") + suffix);
+    w.panel = form_widget<QWidget>(form, QStringLiteral("widget_cursor_readout") + suffix);
+    return w;
+}
 
 bool CursorReadout::is_on() const {
     return _w.check_box->isChecked();

@@ -47,6 +47,10 @@ public:
     };
     using Source = std::function<ReadoutFrame()>;
 
+    // The readout's widgets in the window's form: their object names end in `suffix`. Throws
+    // FormError when one is missing. The step figures' two are left for the caller.
+    static Widgets form_widgets(const QObject* form, const QString& suffix);
+
     // channels: the numbers the step choice offers after «—», 1 to channels.
     CursorReadout(PlotCanvas* canvas, const Widgets& widgets, Source source, int channels = 0);
     ~CursorReadout() override;

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QWidget>
@@ -13,14 +12,14 @@
 #include <limits>
 #include <vector>
 
+#include "acquisition_session.h"
 #include "export_error.h"
 #include "faded_trace.h"
-#include "form_error.h"
+#include "form_widget.h"
 #include "frequency_csv.h"
 #include "lookup_error.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
-#include "plot_data.h"
 #include "plot_palette.h"
 #include "process_thread.h"
 #include "series_check.h"
@@ -39,15 +38,6 @@ constexpr double COHERENCE_TOP = 1.05;
 // Points between a caption's box and the frame: past the ticks at the sides, less at the top.
 constexpr double CAPTION_SIDE_GAP = 6;
 constexpr double CAPTION_TOP_GAP = 3;
-
-template <typename T>
-T* find(QWidget* window, const QString& name) {
-    T* found = window->findChild<T*>(name);
-    if (!found)
-        throw FormError(QStringLiteral("The window form has no %1 named %2.")
-                            .arg(QString::fromLatin1(T::staticMetaObject.className()), name));
-    return found;
-}
 
 QStringList capture_names() {
     QStringList names;
@@ -136,24 +126,24 @@ void fit_coherent(PlotCanvas* plot, const std::vector<double>& values,
 }
 }  // namespace
 
-FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
-    combo_box_freq_source = find<QComboBox>(window, QStringLiteral("combo_box_freq_source"));
-    combo_box_freq_mode = find<QComboBox>(window, QStringLiteral("combo_box_freq_mode"));
-    combo_box_freq_window = find<QComboBox>(window, QStringLiteral("combo_box_freq_window"));
-    combo_box_freq_segment = find<QComboBox>(window, QStringLiteral("combo_box_freq_segment"));
-    check_box_freq_db = find<QCheckBox>(window, QStringLiteral("check_box_freq_db"));
-    check_box_freq_wrap = find<QCheckBox>(window, QStringLiteral("check_box_freq_wrap"));
-    button_freq_compute = find<QPushButton>(window, QStringLiteral("button_freq_compute"));
-    label_freq_result = find<QLabel>(window, QStringLiteral("label_freq_result"));
-    button_freq_save = find<QPushButton>(window, QStringLiteral("button_freq_save"));
-    label_freq_save = find<QLabel>(window, QStringLiteral("label_freq_save"));
+FrequencyTab::FrequencyTab(QWidget* form, AcquisitionSession& session) : _session(session) {
+    combo_box_freq_source = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_source"));
+    combo_box_freq_mode = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_mode"));
+    combo_box_freq_window = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_window"));
+    combo_box_freq_segment = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_segment"));
+    check_box_freq_db = form_widget<QCheckBox>(form, QStringLiteral("check_box_freq_db"));
+    check_box_freq_wrap = form_widget<QCheckBox>(form, QStringLiteral("check_box_freq_wrap"));
+    button_freq_compute = form_widget<QPushButton>(form, QStringLiteral("button_freq_compute"));
+    label_freq_result = form_widget<QLabel>(form, QStringLiteral("label_freq_result"));
+    button_freq_save = form_widget<QPushButton>(form, QStringLiteral("button_freq_save"));
+    label_freq_save = form_widget<QLabel>(form, QStringLiteral("label_freq_save"));
 
     // The pickers are field trees, made here and put in their places of the form.
-    auto* pickers = find<QFormLayout>(window, QStringLiteral("layout_freq_signals"));
-    combo_box_freq_input = new TreeComboBox(data.os_structure);
+    auto* pickers = form_widget<QFormLayout>(form, QStringLiteral("layout_freq_signals"));
+    combo_box_freq_input = new TreeComboBox(session.layout());
     combo_box_freq_input->setObjectName(QStringLiteral("combo_box_freq_input"));
     combo_box_freq_input->setToolTip(QStringLiteral("Вход u: сигнал, которым возбуждают систему"));
-    combo_box_freq_output = new TreeComboBox(data.os_structure);
+    combo_box_freq_output = new TreeComboBox(session.layout());
     combo_box_freq_output->setObjectName(QStringLiteral("combo_box_freq_output"));
     combo_box_freq_output->setToolTip(
         QStringLiteral("Выход y: отклик системы; для спектра можно не выбирать"));
@@ -167,7 +157,7 @@ FrequencyTab::FrequencyTab(QWidget* window, PlotData& data) : _data(data) {
     _pages = new QStackedLayout();
     _pages->addWidget(spectrum_plots);
     _pages->addWidget(response_plots);
-    find<QWidget>(window, QStringLiteral("widget_plot_freq"))->setLayout(_pages);
+    form_widget<QWidget>(form, QStringLiteral("widget_plot_freq"))->setLayout(_pages);
 
     PlotCanvas* spectrum = spectrum_plots->plot(0);
     prepare(spectrum);
@@ -248,30 +238,31 @@ void FrequencyTab::compute() {
 
     // Snapshots of the published series: O(1) under the lock, unchanging afterwards.
     Series u, y;
-    {
-        QMutexLocker locker(&_data.mutex);
-        if (capture) {
-            if (_data.plot_2d.active) {
-                _set_result_text(QStringLiteral("Запись 2D идёт: нажмите «Стоп» или «Пауза»"));
-                return;
-            }
-            const QStringList names = capture_names();
-            const int u_index = names.indexOf(input);
-            const int y_index = names.indexOf(output);
-            if (u_index < 0 || (with_output && y_index < 0)) {
-                _set_result_text(QStringLiteral("Нет такой величины в записи 2D"));
-                return;
-            }
-            u = _data.plot_2d.data_2d.at(size_t(u_index));
-            if (with_output) y = _data.plot_2d.data_2d.at(size_t(y_index));
-        } else {
-            try {
-                u = _data.data_plot.at(size_t(_data.parse_field_name(input)));
-                if (with_output) y = _data.data_plot.at(size_t(_data.parse_field_name(output)));
-            } catch (const LookupError&) {
-                _set_result_text(QStringLiteral("Нет такого поля"));
-                return;
-            }
+    if (capture) {
+        const AcquisitionSession::Capture taken = _session.capture();
+        if (taken.active) {
+            _set_result_text(QStringLiteral("Запись 2D идёт: нажмите «Стоп» или «Пауза»"));
+            return;
+        }
+        const QStringList names = capture_names();
+        const int u_index = names.indexOf(input);
+        const int y_index = names.indexOf(output);
+        if (u_index < 0 || (with_output && y_index < 0)) {
+            _set_result_text(QStringLiteral("Нет такой величины в записи 2D"));
+            return;
+        }
+        u = taken.series.at(size_t(u_index));
+        if (with_output) y = taken.series.at(size_t(y_index));
+    } else {
+        try {
+            const int u_field = _session.parse_field_name(input);
+            const int y_field = with_output ? _session.parse_field_name(output) : -1;
+            const std::vector<Series> frame = _session.published_frame();
+            u = frame.at(size_t(u_field));
+            if (with_output) y = frame.at(size_t(y_field));
+        } catch (const LookupError&) {
+            _set_result_text(QStringLiteral("Нет такого поля"));
+            return;
         }
     }
     if (u.isEmpty()) {

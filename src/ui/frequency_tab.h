@@ -10,8 +10,8 @@
 #include "amplitude_spectrum.h"
 #include "frequency_response.h"
 
+class AcquisitionSession;
 class FadedTrace;
-class PlotData;
 class PlotTextBox;
 class PlotTrace;
 class ProcessThread;
@@ -39,7 +39,8 @@ public:
     static constexpr int MODE_RESPONSE = 1;
     static inline const QString NOTHING = QStringLiteral("—");
 
-    FrequencyTab(QWidget* window, PlotData& data);
+    // `form`: the window's form; `session`: the frames and capture it analyses.
+    FrequencyTab(QWidget* form, AcquisitionSession& session);
     ~FrequencyTab() override;
 
     // «Рассчитать»: checks the choice and the data, then queues the computation; a result
@@ -79,7 +80,7 @@ private:
     void _draw_response();
     void _set_result_text(const QString& text);
 
-    PlotData& _data;
+    AcquisitionSession& _session;
     QStackedLayout* _pages = nullptr;
     PlotTrace* _spectrum_u = nullptr;
     PlotTrace* _spectrum_y = nullptr;

@@ -2,45 +2,35 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "check_ip_format.h"
 
-class QCheckBox;
+class AcquisitionSession;
+class FrequencyTab;
+class LinkStateLabel;
+class ProcessThread;
 class QCloseEvent;
-class QComboBox;
-class QGridLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QStackedLayout;
-class QTabWidget;
 class QTimer;
-class FrequencyTab;
-class ProcessThread;
-class ScopeCanvas;
+class SavedDataRouter;
 class ScopeClient;
-class ScopeTable;
-class LinkStateLabel;
-class ScopeTrigger;
-class SavedDataScope;
-class SavedDataTrajectory;
-class WindowCursors;
+class ScopeTab;
+class TrajectoryTab;
 
-// The program's one window: loads its form, builds the scope display and the controls of both
-// tabs, owns the connection to the streamer and runs the acquisition loop on a 1 ms timer.
+// The program's one window: loads its form, owns the acquisition session and the connection to
+// the streamer, runs the acquisition loop on a 1 ms timer with its four workers, and hands each
+// tab (scope, trajectory, frequency) the session and the form to find its widgets in.
 class Oscilloscope : public QMainWindow {
     Q_OBJECT
 
 public:
     static constexpr int CHANNELS_NUMBER = 8;
-    static constexpr int ARRAY_2D_LENGTH_WARN = 10000000;
-    static constexpr int ARRAY_2D_LENGTH_ERROR = 20000000;
     static constexpr int TIMER_INTERVAL_MS = 1;
     // Blocks that may wait for the parse before the acquisition tick stops taking more: the
     // client's bounded backlog, and with it TCP flow control, then holds a fast sender back.
@@ -49,8 +39,6 @@ public:
     static inline const QString ICON_FILE = QStringLiteral("gui/icon.png");
     static inline const QString ERROR_STYLE = QStringLiteral("background: #ffd6d6;");
     static inline const QString OK_STYLE = QStringLiteral("background: white;");
-    static inline const QString MAX_ERROR_X_TEXT = QStringLiteral("Максимальная ошибка по позиции X: ");
-    static inline const QString MAX_ERROR_Y_TEXT = QStringLiteral("Максимальная ошибка по позиции Y: ");
 
     // form_dir: folder of the form and of gui/icon.png; empty means where FormLocation finds it.
     // Throws FormError when the form cannot be loaded.
@@ -64,105 +52,51 @@ public:
     void network_state_ok(const QString& type_line);
     void connect_client();
     void disconnect_client();
+    // Puts an address and port into the connection row and presses Connect once the event loop
+    // runs, as a user would.
+    void connect_to(const QString& address, int port);
     // Ends the program's work in order: timer, receive loop, workers, socket. Safe to repeat.
     void shutdown();
 
-    // Scope tab.
-    void change_view(int num);
-    void register_channel(int num);
-    void change_multiply_coef(int num);
-    void change_number();
-    void change_time();
-    void change_auto_redraw();
-    void save_to_file();
-    // Queued on the redraw worker for every block; hands the refresh to the GUI thread.
-    void update_canvas_task();
-
-    // Trajectory tab (oscilloscope_trajectory.cpp).
-    void _init_2d_widgets();
-    void _change_2d_view(int view);
-    void _start_2d();
-    void _stop_2d();
-    void _pause_2d();
-    void _choose_2d_x();
-    void _choose_2d_y();
-    void _choose_2d_frequency();
-    void _bind_ch_2d(int num);
-    void _change_2d_time_view(int num);
-    void _change_2d_time_multiply_coef(int num);
-    void save_to_file_2d();
-    void update_canvas_2d_task();
-    // Capture size check made for every received block: warns, then stops the capture.
-    void _check_2d_size();
-
-    // Saved data (oscilloscope_saved_data.cpp): opens an export folder into the tab of its kind
-    // and reports in that tab's label, or, when it cannot, in the current tab's label.
+    // Opens an export folder into the tab of its kind (SavedDataRouter).
     bool open_data(const QString& folder);
-    void _init_saved_data();
 
-    // Form widgets, by object name.
-    QWidget* widget_plot = nullptr;
-    QComboBox* combo_box_num_ch = nullptr;
-    QComboBox* combo_box_time_to_show = nullptr;
-    QCheckBox* check_box_auto_redraw = nullptr;
-    QPushButton* button_save_data = nullptr;
-    QLabel* label_save_data = nullptr;
-    QLineEdit* line_ip_address = nullptr;
-    QSpinBox* box_port_data = nullptr;
-    QPushButton* button_connect = nullptr;
-    QPushButton* button_disconnect = nullptr;
-    QRadioButton* radio_button_new_data = nullptr;
-    QRadioButton* radio_button_new_data_2d = nullptr;
-    QTabWidget* tab_widget = nullptr;
-    QWidget* tab_scope = nullptr;
-    QWidget* widget_plot_2d = nullptr;
-    QRadioButton* radio_button_traj_2d = nullptr;
-    QRadioButton* radio_button_time_2d = nullptr;
-    QPushButton* button_start_2d = nullptr;
-    QPushButton* button_stop_2d = nullptr;
-    QPushButton* button_pause_2d = nullptr;
-    QComboBox* combo_box_2d_x = nullptr;
-    QComboBox* combo_box_2d_y = nullptr;
-    QComboBox* combo_box_2d_frequency_view = nullptr;
-    QPushButton* button_save_data_2d = nullptr;
-    QLabel* label_save_data_2d = nullptr;
-    QLabel* label_warnings_2d = nullptr;
-    QLabel* label_max_error_x = nullptr;
-    QLabel* label_max_error_y = nullptr;
-    QLabel* label_connection_state = nullptr;
-
-    std::unique_ptr<ScopeCanvas> canvas;
-    std::shared_ptr<ScopeClient> client;
-    std::unique_ptr<ScopeTable> grid_layout;
-    std::unique_ptr<LinkStateLabel> link_state;
-    std::unique_ptr<ScopeTrigger> trigger;
-    std::unique_ptr<SavedDataScope> saved_data;
-    std::unique_ptr<SavedDataTrajectory> saved_data_2d;
-    QStackedLayout* layout_plot_2d = nullptr;
-    QTimer* timer = nullptr;
+    AcquisitionSession& session() { return *_session; }
+    ScopeTab& scope_tab() { return *_scope_tab; }
+    TrajectoryTab& trajectory_tab() { return *_trajectory_tab; }
+    // The stream client of the current connection; empty while disconnected.
+    const std::shared_ptr<ScopeClient>& client() const { return _client; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void _load_form(const QString& form_dir);
-    template <typename T>
-    T* _find(const QString& name) const;
-    void _start_bind_ch(int num);
+    void _init_connection_row();
 
-    // Whether tab_scope is the current page; kept on the GUI thread for the refresh tasks to read.
-    std::atomic<bool> _scope_tab_current{true};
+    QLineEdit* _line_ip_address = nullptr;
+    QSpinBox* _box_port_data = nullptr;
+    QPushButton* _button_connect = nullptr;
+    QPushButton* _button_disconnect = nullptr;
+    QRadioButton* _radio_button_new_data = nullptr;
+    QRadioButton* _radio_button_new_data_2d = nullptr;
+    QTimer* _timer = nullptr;
 
     QString _form_path;
+    // First, so that it goes last: the tabs and the workers' tasks read it.
+    std::unique_ptr<AcquisitionSession> _session;
+    std::shared_ptr<ScopeClient> _client;
     // Clients let go by Disconnect whose receive loops may still be waiting on a receive.
     std::vector<std::weak_ptr<ScopeClient>> _retired_clients;
     bool _shut_down = false;
+    std::unique_ptr<LinkStateLabel> _link_state;
+    std::unique_ptr<ScopeTab> _scope_tab;
+    std::unique_ptr<TrajectoryTab> _trajectory_tab;
+    std::unique_ptr<SavedDataRouter> _saved_data_router;
     std::unique_ptr<ProcessThread> _process_thread;
     std::unique_ptr<ProcessThread> _redraw_thread;
     std::unique_ptr<ProcessThread> _redraw_thread_2d;
     std::unique_ptr<ProcessThread> _thread_client;
-    // Declared last: the cursors refer to the plots and widgets above.
-    std::unique_ptr<WindowCursors> _cursors;
     // Last, so that it goes first: its worker ends before the data it reads from.
     std::unique_ptr<FrequencyTab> _frequency_tab;
 };

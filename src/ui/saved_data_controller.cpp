@@ -9,30 +9,29 @@
 
 #include "export_error.h"
 #include "export_writer.h"
-#include "form_error.h"
+#include "form_widget.h"
 #include "open_error.h"
-#include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_legend.h"
 
-SavedDataController::SavedDataController(Oscilloscope& window, const QString& suffix)
+SavedDataController::SavedDataController(QWidget* form, const QString& suffix)
     : QObject(),
-      button_open_data(_find_in<QPushButton>(window, QStringLiteral("button_open_data") + suffix)),
-      label_open_data(_find_in<QLabel>(window, QStringLiteral("label_open_data") + suffix)),
-      button_save_csv(_find_in<QPushButton>(window, QStringLiteral("button_save_csv") + suffix)),
-      button_reference(_find_in<QPushButton>(window, QStringLiteral("button_reference") + suffix)),
+      button_open_data(form_widget<QPushButton>(form, QStringLiteral("button_open_data") + suffix)),
+      label_open_data(form_widget<QLabel>(form, QStringLiteral("label_open_data") + suffix)),
+      button_save_csv(form_widget<QPushButton>(form, QStringLiteral("button_save_csv") + suffix)),
+      button_reference(form_widget<QPushButton>(form, QStringLiteral("button_reference") + suffix)),
       button_reference_clear(
-          _find_in<QPushButton>(window, QStringLiteral("button_reference_clear") + suffix)),
-      label_save_data(_find_in<QLabel>(window, QStringLiteral("label_save_data") + suffix)),
-      _window(window) {
+          form_widget<QPushButton>(form, QStringLiteral("button_reference_clear") + suffix)),
+      label_save_data(form_widget<QLabel>(form, QStringLiteral("label_save_data") + suffix)),
+      _form(form) {
     choose_folder = [this](const QString& caption) {
         const QString start =
             QFileInfo(ExportWriter::BASE_FOLDER).isDir() ? ExportWriter::BASE_FOLDER : QString();
-        return QFileDialog::getExistingDirectory(&_window, caption, start);
+        return QFileDialog::getExistingDirectory(_form->window(), caption, start);
     };
     connect(button_open_data, &QPushButton::clicked, this, [this] {
         const QString folder = choose_folder(QStringLiteral("Открыть выгруженные данные"));
-        if (!folder.isEmpty()) _window.open_data(folder);
+        if (!folder.isEmpty()) emit open_requested(folder);
     });
     connect(button_reference, &QPushButton::clicked, this, [this] {
         const QString folder = choose_folder(QStringLiteral("Сравнить с выгруженными данными"));
@@ -41,14 +40,6 @@ SavedDataController::SavedDataController(Oscilloscope& window, const QString& su
     connect(button_reference_clear, &QPushButton::clicked, this, [this] { clear_reference(); });
     connect(button_save_csv, &QPushButton::clicked, this, [this] { save_csv(); });
     button_reference_clear->setEnabled(false);
-}
-
-template <typename T>
-T* SavedDataController::_find_in(QObject& window, const QString& name) {
-    T* found = window.findChild<T*>(name);
-    if (!found)
-        throw FormError(QStringLiteral("The window form has no widget named %1.").arg(name));
-    return found;
 }
 
 bool SavedDataController::set_reference(const QString& folder) {
@@ -74,7 +65,7 @@ void SavedDataController::clear_reference() {
 void SavedDataController::save_csv() {
     try {
         label_save_data->setText(QStringLiteral("Сохранено в: ") +
-                                 _write_csv(_window.windowTitle()));
+                                 _write_csv(_form->window()->windowTitle()));
     } catch (const ExportError& error) {
         // The writer has logged its error line already.
         label_save_data->setText(QStringLiteral("Ошибка сохранения: ") +

@@ -11,7 +11,6 @@
 #include "export_reader.h"
 #include "trace_style.h"
 
-class Oscilloscope;
 class PlotCanvas;
 class QLabel;
 class QPushButton;
@@ -33,8 +32,9 @@ public:
     // and scripts put their own chooser here.
     std::function<QString(const QString& caption)> choose_folder;
 
-    // `suffix`: the object name ending of this tab's widgets ("" or "_2d").
-    SavedDataController(Oscilloscope& window, const QString& suffix);
+    // `form`: the window's form, where this tab's widgets are found by object name; `suffix`:
+    // the object name ending of this tab's widgets ("" or "_2d").
+    SavedDataController(QWidget* form, const QString& suffix);
 
     QPushButton* button_open_data;
     QLabel* label_open_data;
@@ -59,6 +59,10 @@ public:
     void report_opened(const QString& folder);
     void report_open_error(const QString& reason);
 
+signals:
+    // «Открыть»: the user chose a folder; the window reads it and shows it in its tab.
+    void open_requested(const QString& folder);
+
 protected:
     // The tab's own parts: draw or drop the reference, gather the CSV.
     virtual void _show_reference() = 0;
@@ -66,12 +70,9 @@ protected:
     // The legend line of the reference on `canvas`, or none.
     void _set_legend(PlotCanvas* canvas, const QColor& color);
 
-    Oscilloscope& _window;
+    QWidget* _form;
 
 private:
-    template <typename T>
-    static T* _find_in(QObject& window, const QString& name);
-
     std::optional<ExportReader::Opened> _reference;
     QString _reference_folder;
 };

@@ -4,7 +4,7 @@
 #include <QComboBox>
 
 #include "csv_writer.h"
-#include "oscilloscope.h"
+#include "form_widget.h"
 #include "plot_canvas.h"
 #include "plot_data.h"
 #include "plot_trace.h"
@@ -12,10 +12,10 @@
 #include "scope_table.h"
 #include "tree_combo_box.h"
 
-SavedDataScope::SavedDataScope(Oscilloscope& window) : SavedDataController(window, QString()) {
-    // After the window's own handlers: the reference follows each channel's new state.
-    ScopeTable& table = *window.grid_layout;
-    for (int num = 0; num < Oscilloscope::CHANNELS_NUMBER; ++num) {
+SavedDataScope::SavedDataScope(QWidget* form, ScopeCanvas& scope, ScopeTable& table)
+    : SavedDataController(form, QString()), _scope(scope), _table(table) {
+    // After the tab's own handlers: the reference follows each channel's new state.
+    for (int num = 0; num < scope.num_plots; ++num) {
         connect(table.check_box_ch[num], &QCheckBox::stateChanged, this,
                 [this] { _show_reference(); });
         connect(table.source_choice_ch[num], QOverload<int>::of(&QComboBox::activated), this,
@@ -23,8 +23,8 @@ SavedDataScope::SavedDataScope(Oscilloscope& window) : SavedDataController(windo
         connect(table.multiply_ch[num], QOverload<int>::of(&QComboBox::activated), this,
                 [this] { _show_reference(); });
     }
-    connect(window.combo_box_num_ch, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { _show_reference(); });
+    connect(form_widget<QComboBox>(form, QStringLiteral("combo_box_num_ch")),
+            QOverload<int>::of(&QComboBox::activated), this, [this] { _show_reference(); });
 }
 
 QVector<double> SavedDataScope::frame_times(int n) {
@@ -35,75 +35,45 @@ QVector<double> SavedDataScope::frame_times(int n) {
     return x;
 }
 
-void SavedDataScope::show_opened(const ExportReader::Opened& opened) {
-    Oscilloscope& window = _window;
-    ScopeCanvas& scope = *window.canvas;
-    window.check_box_auto_redraw->setChecked(false);
-
-    // The display time whose frame has the opened length; a length the list lacks is added.
-    const int blocks = opened.length / PlotData::SEGMENT_LENGTH;
-    QComboBox* times = window.combo_box_time_to_show;
-    int index = -1;
-    for (int i = 0; i < times->count() && index < 0; ++i)
-        if (PlotData::blocks_for_time(times->itemText(i).toDouble()) == blocks) index = i;
-    if (index < 0) {
-        const double seconds = blocks * PlotData::TIME_SEGMENT;
-        index = 0;
-        while (index < times->count() && times->itemText(index).toDouble() < seconds) ++index;
-        times->insertItem(index, QString::number(seconds));
-    }
-    times->setCurrentIndex(index);
-    window.change_time();
-
-    scope.data.show_frame(opened.series);
-    for (int num = 0; num < scope.num_plots; ++num) {
-        const int field = scope.channel_bind[num];
-        if (field == ScopeCanvas::UNBOUND || !scope.trace_visible(num)) continue;
-        scope.update_data(num, opened.series[static_cast<size_t>(field)], false);
-    }
-    scope.redraw();
+bool SavedDataScope::_drawn(int num) const {
+    return _scope.channel_bind[num] != ScopeCanvas::UNBOUND && _scope.trace_visible(num) &&
+           num < _table.current_rows;
 }
 
 void SavedDataScope::_show_reference() {
-    ScopeCanvas& scope = *_window.canvas;
     if (reference_traces.empty()) {
         if (!reference()) return;
-        for (PlotTrace* trace : scope.plots)
+        for (PlotTrace* trace : _scope.plots)
             reference_traces.push_back(
-                scope.canvas->trace({}, {}, reference_style(trace->color(), trace->line_width())));
+                _scope.canvas->trace({}, {}, reference_style(trace->color(), trace->line_width())));
     }
     const QVector<double> x = reference() ? frame_times(reference()->length) : QVector<double>();
-    for (int num = 0; num < scope.num_plots; ++num) {
+    for (int num = 0; num < _scope.num_plots; ++num) {
         PlotTrace* trace = reference_traces[static_cast<size_t>(num)];
-        const int field = scope.channel_bind[num];
-        if (!reference() || field == ScopeCanvas::UNBOUND || !scope.trace_visible(num) ||
-            num >= _window.grid_layout->current_rows) {
+        if (!reference() || !_drawn(num)) {
             trace->clear();
             continue;
         }
-        const Series& values = reference()->series[static_cast<size_t>(field)];
-        const double coef = scope.multiply_coef[num];
+        const Series& values = reference()->series[static_cast<size_t>(_scope.channel_bind[num])];
+        const double coef = _scope.multiply_coef[num];
         QVector<double> y(values.size());
         for (int k = 0; k < values.size(); ++k) y[k] = values[k] * coef;
         trace->set_data(x, std::move(y));
     }
-    _set_legend(scope.canvas.get(), reference_traces.front()->color());
-    scope.redraw();
+    _set_legend(_scope.canvas.get(), reference_traces.front()->color());
+    _scope.redraw();
 }
 
 QString SavedDataScope::_write_csv(const QString& title) {
-    ScopeCanvas& scope = *_window.canvas;
     std::vector<CsvWriter::Column> columns;
-    for (int num = 0; num < scope.num_plots; ++num) {
-        const int field = scope.channel_bind[num];
-        if (field == ScopeCanvas::UNBOUND || !scope.trace_visible(num) ||
-            num >= _window.grid_layout->current_rows)
-            continue;
+    for (int num = 0; num < _scope.num_plots; ++num) {
+        if (!_drawn(num)) continue;
+        const int field = _scope.channel_bind[num];
         CsvWriter::Column column;
-        column.name = scope.data.os_structure.fields_map[static_cast<size_t>(field)].first;
-        column.values = scope.plots[static_cast<size_t>(num)]->y_data();
+        column.name = _table.channel_structure.fields_map[static_cast<size_t>(field)].first;
+        column.values = _scope.plots[static_cast<size_t>(num)]->y_data();
         columns.push_back(std::move(column));
     }
     return CsvWriter::write(title, QStringLiteral("data_"), QDateTime::currentDateTime(),
-                            scope.data_x, columns);
+                            _scope.data_x, columns);
 }

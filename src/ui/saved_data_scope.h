@@ -6,18 +6,16 @@
 #include "saved_data_controller.h"
 
 class PlotTrace;
+class ScopeCanvas;
+class ScopeTable;
 
-// Saved data on the scope tab: an opened scope export shown as a frozen frame, a reference
-// export drawn under the channels, and the CSV of the traces on screen.
+// Saved data on the scope tab: a reference export drawn under the channels, and the CSV of the
+// traces on screen. Part of the scope tab, whose display and channel table it follows.
 class SavedDataScope : public SavedDataController {
     Q_OBJECT
 
 public:
-    explicit SavedDataScope(Oscilloscope& window);
-
-    // Shows a scope export read back: auto redraw off, the display time of its length, every
-    // shown bound channel with its field from the export.
-    void show_opened(const ExportReader::Opened& opened);
+    SavedDataScope(QWidget* form, ScopeCanvas& scope, ScopeTable& table);
 
     // One reference trace per channel, made with the first reference.
     std::vector<PlotTrace*> reference_traces;
@@ -28,4 +26,11 @@ public:
 protected:
     void _show_reference() override;
     QString _write_csv(const QString& title) override;
+
+private:
+    // Whether channel num is drawn now: bound, on and in a shown row.
+    bool _drawn(int num) const;
+
+    ScopeCanvas& _scope;
+    ScopeTable& _table;
 };

@@ -2,24 +2,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QMutexLocker>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <cmath>
 
+#include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "color_path.h"
 #include "csv_writer.h"
 #include "export_writer.h"
-#include "navigation_toolbar.h"
-#include "oscilloscope.h"
+#include "form_widget.h"
 #include "output_streamer_structure.h"
 #include "plot_canvas.h"
-#include "plot_data.h"
 #include "plot_trace.h"
-#include "scope_canvas.h"
 #include "time_view_box.h"
 
 namespace {
@@ -32,11 +27,13 @@ QVector<double> thinned(const Series& values, int step, double coef = 1.0) {
 }
 }  // namespace
 
-SavedDataTrajectory::SavedDataTrajectory(Oscilloscope& window)
-    : SavedDataController(window, QStringLiteral("_2d")),
+SavedDataTrajectory::SavedDataTrajectory(QWidget* form, Canvas2D& views,
+                                         AcquisitionSession& session)
+    : SavedDataController(form, QStringLiteral("_2d")),
       check_box_color_by_error_2d(
-          window.findChild<QCheckBox*>(QStringLiteral("check_box_color_by_error_2d"))) {
-    Canvas2D& views = *window.canvas->canvas_2d;
+          form_widget<QCheckBox>(form, QStringLiteral("check_box_color_by_error_2d"))),
+      _views(views),
+      _session(session) {
     error_path = views.canvas->color_path(ERROR_SCALE_LABEL);
     check_box_color_by_error_2d->setChecked(false);
     connect(check_box_color_by_error_2d, &QCheckBox::toggled, this,
@@ -45,7 +42,7 @@ SavedDataTrajectory::SavedDataTrajectory(Oscilloscope& window)
         if (error_path->visible()) _update_error_path();
     };
 
-    // After the window's own handlers: the reference follows the time rows and the point step.
+    // After the tab's own handlers: the reference follows the time rows and the point step.
     TimeViewBox& box = *views.time_view_box;
     for (int num = 0; num < Canvas2D::NUMBER_OF_TIME_PLOTS; ++num) {
         connect(box.check_box_ch[num], &QCheckBox::stateChanged, this,
@@ -53,57 +50,27 @@ SavedDataTrajectory::SavedDataTrajectory(Oscilloscope& window)
         connect(box.multiply_ch[num], QOverload<int>::of(&QComboBox::activated), this,
                 [this] { _show_reference(); });
     }
-    connect(window.combo_box_2d_frequency_view, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { _show_reference(); });
-    connect(window.radio_button_traj_2d, &QRadioButton::toggled, this, [this](bool checked) {
-        if (!checked || !_path_repaint_due) return;
-        _path_repaint_due = false;
-        _window.canvas->canvas_2d->canvas->request_repaint();
-    });
-    connect(window.tab_widget, &QTabWidget::currentChanged, this, [this] {
-        if (!_path_repaint_due || !_window.canvas->canvas_2d->canvas->isVisible()) return;
-        _path_repaint_due = false;
-        _window.canvas->canvas_2d->canvas->request_repaint();
-    });
+    connect(form_widget<QComboBox>(form, QStringLiteral("combo_box_2d_frequency_view")),
+            QOverload<int>::of(&QComboBox::activated), this, [this] { _show_reference(); });
+    connect(form_widget<QRadioButton>(form, QStringLiteral("radio_button_traj_2d")),
+            &QRadioButton::toggled, this, [this] { _repaint_path_if_due(); });
+    connect(form_widget<QTabWidget>(form, QStringLiteral("tab_widget")),
+            &QTabWidget::currentChanged, this, [this] { _repaint_path_if_due(); });
 }
 
-void SavedDataTrajectory::show_opened(const ExportReader::Opened& opened) {
-    Oscilloscope& window = _window;
-    Canvas2D& views = *window.canvas->canvas_2d;
-    window.combo_box_2d_x->setCurrentText(QString::number(opened.axis_x));
-    window.combo_box_2d_y->setCurrentText(QString::number(opened.axis_y));
-    window._choose_2d_x();
-    window._choose_2d_y();
-    views.data->load(opened.axis_x, opened.axis_y, opened.series);
+void SavedDataTrajectory::repaint_path_when_shown() {
+    _path_repaint_due = true;
+    _repaint_path_if_due();
+}
 
-    // The path as the periodic refresh cuts it, then the Stop: the full view of the time plot and
-    // the path fitted, each plot rendered once.
-    views.update_data();
-    window._stop_2d();
-    views.canvas->rescale();
-    views.toolbar->reset_view_history();
-    // A hidden path view is rendered when it is shown: rendering it now would only delay the view
-    // on screen.
-    if (views.canvas->isVisible())
-        views.canvas->request_repaint();
-    else
-        _path_repaint_due = true;
-    window.button_start_2d->setEnabled(window.client != nullptr);
-    window.label_warnings_2d->setText(QString());
-
-    std::pair<qint64, qint64> errors;
-    {
-        QMutexLocker locker(&window.canvas->data.mutex);
-        errors = views.data->calc_max_pos_error();
-    }
-    window.label_max_error_x->setText(Oscilloscope::MAX_ERROR_X_TEXT +
-                                      QString::number(errors.first));
-    window.label_max_error_y->setText(Oscilloscope::MAX_ERROR_Y_TEXT +
-                                      QString::number(errors.second));
+void SavedDataTrajectory::_repaint_path_if_due() {
+    if (!_path_repaint_due || !_views.canvas->isVisible()) return;
+    _path_repaint_due = false;
+    _views.canvas->request_repaint();
 }
 
 void SavedDataTrajectory::set_color_by_error(bool on) {
-    Canvas2D& views = *_window.canvas->canvas_2d;
+    Canvas2D& views = _views;
     if (check_box_color_by_error_2d->isChecked() != on) check_box_color_by_error_2d->setChecked(on);
     views.plot_pos->set_visible(!on);
     error_path->set_visible(on);
@@ -112,7 +79,7 @@ void SavedDataTrajectory::set_color_by_error(bool on) {
 }
 
 void SavedDataTrajectory::_update_error_path() {
-    const Canvas2D& views = *_window.canvas->canvas_2d;
+    const Canvas2D& views = _views;
     const QVector<double>& x = views.plot_pos->x_data();
     const QVector<double>& y = views.plot_pos->y_data();
     const QVector<double>& ref_x = views.plot_pos_ref->x_data();
@@ -124,7 +91,7 @@ void SavedDataTrajectory::_update_error_path() {
 }
 
 void SavedDataTrajectory::_show_reference() {
-    Canvas2D& views = *_window.canvas->canvas_2d;
+    Canvas2D& views = _views;
     if (!reference_path) {
         if (!reference()) return;
         TraceStyle path_style = reference_style(REFERENCE_PATH_COLOR, views.plot_pos->line_width());
@@ -141,7 +108,7 @@ void SavedDataTrajectory::_show_reference() {
         for (PlotTrace* trace : reference_time) trace->clear();
     } else {
         const std::vector<Series>& series = reference()->series;
-        const int step = std::max(1, views.data->frequency_of_points_to_show.load());
+        const int step = std::max(1, views.point_step());
         reference_path->set_data(
             thinned(series[Plot2D::POSITION_INDEX], step),
             thinned(series[Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_INDEX], step));
@@ -164,17 +131,10 @@ void SavedDataTrajectory::_show_reference() {
 }
 
 QString SavedDataTrajectory::_write_csv(const QString& title) {
-    const Plot2D& capture = *_window.canvas->canvas_2d->data;
-    QVector<double> time;
-    std::vector<Series> series;
-    int axes[Plot2D::NUMBER_OF_AXES];
-    {
-        QMutexLocker locker(&_window.canvas->data.mutex);
-        time = capture.time_arr;
-        series = capture.data_2d;
-        axes[0] = capture.axis_x_2d;
-        axes[1] = capture.axis_y_2d;
-    }
+    const AcquisitionSession::Capture capture = _session.capture();
+    const QVector<double>& time = capture.time;
+    const std::vector<Series>& series = capture.series;
+    const int axes[Plot2D::NUMBER_OF_AXES] = {capture.axis_x, capture.axis_y};
     // As in the raw export: with X = Y only Y's four series, under the same names.
     std::vector<CsvWriter::Column> columns;
     const int first_axis = axes[0] == axes[1] ? 1 : 0;

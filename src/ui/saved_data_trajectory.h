@@ -6,13 +6,15 @@
 #include "plot_2d.h"
 #include "saved_data_controller.h"
 
+class AcquisitionSession;
+class Canvas2D;
 class ColorPath;
 class QCheckBox;
 class PlotTrace;
 
-// Saved data on the trajectory tab: an opened trajectory export shown as a stopped capture, a
-// reference export drawn under the path and the time traces, the CSV of the capture, and the
-// X-Y path coloured by the position error.
+// Saved data on the trajectory tab: a reference export drawn under the path and the time traces,
+// the CSV of the capture, and the X-Y path coloured by the position error. Part of the trajectory
+// tab, whose views it draws on.
 class SavedDataTrajectory : public SavedDataController {
     Q_OBJECT
 
@@ -20,10 +22,11 @@ public:
     static inline const QString ERROR_SCALE_LABEL = QStringLiteral("Ошибка позиции");
     static inline const QColor REFERENCE_PATH_COLOR = QColor(0xb0, 0xb0, 0xb0);
 
-    explicit SavedDataTrajectory(Oscilloscope& window);
+    SavedDataTrajectory(QWidget* form, Canvas2D& views, AcquisitionSession& session);
 
-    // Shows a trajectory export read back as a stopped capture of its axes.
-    void show_opened(const ExportReader::Opened& opened);
+    // The X-Y path has new contents: rendered now when its view is on screen, else when it is
+    // shown (rendering a hidden view would only delay the one on screen).
+    void repaint_path_when_shown();
 
     // Colours the X-Y path by √(e_x² + e_y²), e = reference − actual, or draws it in one colour.
     void set_color_by_error(bool on);
@@ -42,6 +45,10 @@ private:
     // The coloured path from the thinned path traces.
     void _update_error_path();
 
-    // An opened capture's path waits for its view to be shown.
+    // A path repaint waits for its view to be shown.
+    void _repaint_path_if_due();
+
+    Canvas2D& _views;
+    AcquisitionSession& _session;
     bool _path_repaint_due = false;
 };

@@ -1,10 +1,9 @@
 #include "scope_canvas.h"
 
-#include <QMutexLocker>
 #include <algorithm>
 #include <utility>
 
-#include "canvas_2d.h"
+#include "acquisition_session.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
 #include "plot_trace.h"
@@ -15,18 +14,15 @@ const QColor GRID_COLOR(Qt::gray);
 const QColor TRIGGER_LINE_COLOR(Qt::black);
 constexpr double TRIGGER_LINE_WIDTH = 0.8;
 
-std::unique_ptr<PlotCanvas> make_canvas() {
-    return std::make_unique<PlotCanvas>(ScopeCanvas::FIGURE_WIDTH, ScopeCanvas::FIGURE_HEIGHT,
-                                        ScopeCanvas::FIGURE_DPI);
-}
 }  // namespace
 
-ScopeCanvas::ScopeCanvas(int num_plots, double time_to_show, bool auto_redraw, int step_size)
-    : canvas(make_canvas()),
+ScopeCanvas::ScopeCanvas(AcquisitionSession& session, int num_plots, int step_size,
+                         double time_to_show)
+    : canvas(std::make_unique<PlotCanvas>(FIGURE_WIDTH, FIGURE_HEIGHT, FIGURE_DPI)),
       toolbar(std::make_unique<NavigationToolbar>(canvas.get())),
       num_plots(num_plots),
       step_size(step_size),
-      data(time_to_show, auto_redraw),
+      _session(session),
       _time_to_show(time_to_show) {
     _fill_data_x();
     for (int i = 0; i < num_plots; ++i) {
@@ -42,21 +38,12 @@ ScopeCanvas::ScopeCanvas(int num_plots, double time_to_show, bool auto_redraw, i
                                                   LineStyle::Dashed, TRIGGER_LINE_WIDTH);
     trigger_line->set_visible(false);
     shown_samples.resize(num_plots);
-
-    canvas_2d_plot = make_canvas();
-    toolbar_2d_plot = std::make_unique<NavigationToolbar>(canvas_2d_plot.get());
-    canvas_2d_time = make_canvas();
-    toolbar_2d_time = std::make_unique<NavigationToolbar>(canvas_2d_time.get());
-    canvas_2d = std::make_unique<Canvas2D>(canvas_2d_plot.get(), toolbar_2d_plot.get(), &data.plot_2d,
-                                           canvas_2d_time.get(), toolbar_2d_time.get());
-    canvas_2d_plot->set_grid(GRID_COLOR, LineStyle::Dashed, GRID_WIDTH);
-    canvas_2d_time->set_grid(GRID_COLOR, LineStyle::Dashed, GRID_WIDTH);
 }
 
 ScopeCanvas::~ScopeCanvas() = default;
 
 void ScopeCanvas::_fill_data_x() {
-    const int n = PlotData::SEGMENT_LENGTH * data.num_blocks_to_show;
+    const int n = PlotData::SEGMENT_LENGTH * _session.blocks_to_show();
     data_x.resize(n);
     // A triggered frame puts its trigger record at x = 0 and still spans the display time.
     const int origin = std::max(_origin_record, 0);
@@ -70,11 +57,6 @@ void ScopeCanvas::_set_origin(int record) {
     _fill_data_x();
 }
 
-Series ScopeCanvas::_published_series(int field_index) {
-    QMutexLocker locker(&data.mutex);
-    return data.data_plot.at(field_index);
-}
-
 void ScopeCanvas::hide_plot(int plot_num) {
     plots[plot_num]->hide();
     remove_plot(plot_num);
@@ -83,7 +65,8 @@ void ScopeCanvas::hide_plot(int plot_num) {
 
 void ScopeCanvas::show_plot(int plot_num) {
     plots[plot_num]->set_line_style(LineStyle::Solid);
-    if (channel_bind[plot_num] != UNBOUND) update_data(plot_num, _published_series(channel_bind[plot_num]));
+    if (channel_bind[plot_num] != UNBOUND)
+        update_data(plot_num, _session.published_series(channel_bind[plot_num]));
 }
 
 void ScopeCanvas::remove_plot(int plot_num) {
@@ -125,52 +108,46 @@ void ScopeCanvas::update_data(int plot_num, const Series& data_y, bool redraw_af
 }
 
 void ScopeCanvas::register_plot(int plot_num, const QString& field_name, bool display_checked) {
-    const int index = data.parse_field_name(field_name);
+    const int index = _session.parse_field_name(field_name);
     channel_bind[plot_num] = index;
     if (!display_checked) return;
-    const Series series = _published_series(index);
+    const Series series = _session.published_series(index);
     if (!series.isEmpty()) update_data(plot_num, series);
 }
 
 void ScopeCanvas::register_multiply_coef(int plot_num, double coef) {
     multiply_coef[plot_num] = coef;
     if (channel_bind[plot_num] == UNBOUND || !plots[plot_num]->is_visible_trace()) return;
-    const Series series = _published_series(channel_bind[plot_num]);
+    const Series series = _session.published_series(channel_bind[plot_num]);
     if (!series.isEmpty()) update_data(plot_num, series);
 }
 
 void ScopeCanvas::set_auto_redraw(bool state) {
-    data.set_auto_redraw(state);
+    _session.set_auto_redraw(state);
 }
 
 void ScopeCanvas::change_time_to_show(double new_time) {
-    data.change_time_to_show(new_time);
+    _session.change_time_to_show(new_time);
     _time_to_show = new_time;
-    int origin;
-    {
-        QMutexLocker locker(&data.mutex);
-        origin = data.plot_trigger_record;
-    }
+    const int origin = _session.published_trigger_record();
     _origin_record = origin;
     trigger_line->set_visible(origin >= 0);
     _fill_data_x();
 }
 
 void ScopeCanvas::update_canvas() {
-    std::vector<std::pair<int, Series>> taken;
-    int origin;
-    {
-        QMutexLocker locker(&data.mutex);
-        if (!data.auto_redraw || !data.get_data_ready()) return;
-        data.set_data_ready(false);
-        origin = data.plot_trigger_record;
-        for (int i = 0; i < num_plots; ++i) {
-            if (channel_bind[i] != UNBOUND && plots[i]->is_visible_trace())
-                taken.emplace_back(i, data.data_plot.at(channel_bind[i]));
-        }
+    std::vector<int> channels;
+    std::vector<int> fields;
+    for (int i = 0; i < num_plots; ++i) {
+        if (channel_bind[i] == UNBOUND || !plots[i]->is_visible_trace()) continue;
+        channels.push_back(i);
+        fields.push_back(channel_bind[i]);
     }
-    _set_origin(origin);
-    for (const auto& [plot_num, series] : taken) update_data(plot_num, series, false);
+    // The frame is taken under the session's mutex, and drawn after it is released.
+    const std::optional<AcquisitionSession::Frame> frame = _session.take_ready_frame(fields);
+    if (!frame) return;
+    _set_origin(frame->trigger_record);
+    for (size_t k = 0; k < channels.size(); ++k) update_data(channels[k], frame->series[k], false);
     redraw();
 }
 

@@ -6,19 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "plot_data.h"
 #include "series.h"
 
-class Canvas2D;
+class AcquisitionSession;
 class NavigationToolbar;
 class PlotCanvas;
 class PlotTrace;
 class VerticalLine;
 
 // The live scope: up to num_plots traces on one plot, each bound to a field of the record and
-// scaled by its own multiplier, redrawn whenever the frame buffer publishes a frame. Owns the
-// frame buffer (and through it the trajectory capture) and builds the trajectory views on two
-// further plots. Lives on the GUI thread.
+// scaled by its own multiplier, redrawn whenever the frame buffer publishes a frame. Reads the
+// frames of the session it is given, which outlives it. Lives on the GUI thread.
 class ScopeCanvas {
 public:
     static constexpr double FIGURE_WIDTH = 20;
@@ -27,8 +25,9 @@ public:
     static constexpr double GRID_WIDTH = 0.5;
     static constexpr int UNBOUND = -1;
 
-    explicit ScopeCanvas(int num_plots = 8, double time_to_show = 0.5, bool auto_redraw = true,
-                         int step_size = 1);
+    // The display time and auto redraw are those of the session's frame buffer.
+    explicit ScopeCanvas(AcquisitionSession& session, int num_plots = 8, int step_size = 1,
+                         double time_to_show = 0.5);
     ~ScopeCanvas();
     ScopeCanvas(const ScopeCanvas&) = delete;
     ScopeCanvas& operator=(const ScopeCanvas&) = delete;
@@ -59,7 +58,6 @@ public:
     const int num_plots;
     std::vector<PlotTrace*> plots;
     const int step_size;
-    PlotData data;
     QVector<double> data_x;
     std::vector<int> channel_bind;
     std::vector<double> multiply_coef;
@@ -68,18 +66,11 @@ public:
     // Full-resolution times and raw samples each trace was last drawn from (shared, not copied).
     std::vector<std::pair<QVector<double>, Series>> shown_samples;
 
-    std::unique_ptr<PlotCanvas> canvas_2d_plot;
-    std::unique_ptr<NavigationToolbar> toolbar_2d_plot;
-    std::unique_ptr<PlotCanvas> canvas_2d_time;
-    std::unique_ptr<NavigationToolbar> toolbar_2d_time;
-    // Declared last: the views refer to the plots and the capture above.
-    std::unique_ptr<Canvas2D> canvas_2d;
-
 private:
     void _fill_data_x();
     void _set_origin(int record);
-    Series _published_series(int field_index);
 
+    AcquisitionSession& _session;
     double _time_to_show;
     int _origin_record = -1;
 };

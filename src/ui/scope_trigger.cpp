@@ -10,9 +10,10 @@
 #include <limits>
 #include <utility>
 
+#include "acquisition_session.h"
 #include "form_error.h"
+#include "form_widget.h"
 #include "lookup_error.h"
-#include "plot_data.h"
 #include "tree_combo_box.h"
 
 namespace {
@@ -23,15 +24,6 @@ constexpr TriggerMode MODES[] = {TriggerMode::Off, TriggerMode::Auto, TriggerMod
 constexpr TriggerCondition CONDITIONS[] = {TriggerCondition::Rising, TriggerCondition::Falling,
                                            TriggerCondition::Either, TriggerCondition::Outside};
 
-template <typename T>
-T* find_widget(QWidget* form, const QString& name) {
-    T* found = form->findChild<T*>(name);
-    if (!found)
-        throw FormError(QStringLiteral("The window form has no %1 named %2.")
-                            .arg(QString::fromLatin1(T::staticMetaObject.className()), name));
-    return found;
-}
-
 template <typename T, std::size_t N>
 T item_of(const T (&items)[N], int index) {
     return index >= 0 && index < static_cast<int>(N) ? items[index] : items[0];
@@ -39,19 +31,20 @@ T item_of(const T (&items)[N], int index) {
 
 }  // namespace
 
-ScopeTrigger::ScopeTrigger(QWidget* form, PlotData& data, std::function<void()> apply_time)
-    : _data(data), _apply_time(std::move(apply_time)) {
-    combo_box_trigger_mode = find_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_mode"));
+ScopeTrigger::ScopeTrigger(QWidget* form, AcquisitionSession& session,
+                           std::function<void()> apply_time)
+    : _session(session), _apply_time(std::move(apply_time)) {
+    combo_box_trigger_mode = form_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_mode"));
     combo_box_trigger_source = _replace_with_tree(form, QStringLiteral("combo_box_trigger_source"));
     combo_box_trigger_condition =
-        find_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_condition"));
+        form_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_condition"));
     combo_box_trigger_reference =
         _replace_with_tree(form, QStringLiteral("combo_box_trigger_reference"));
-    spin_box_trigger_level = find_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_level"));
+    spin_box_trigger_level = form_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_level"));
     spin_box_trigger_position =
-        find_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_position"));
-    button_trigger_arm = find_widget<QPushButton>(form, QStringLiteral("button_trigger_arm"));
-    label_trigger_state = find_widget<QLabel>(form, QStringLiteral("label_trigger_state"));
+        form_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_position"));
+    button_trigger_arm = form_widget<QPushButton>(form, QStringLiteral("button_trigger_arm"));
+    label_trigger_state = form_widget<QLabel>(form, QStringLiteral("label_trigger_state"));
 
     // «—» first: no subtraction.
     QStandardItemModel* model = combo_box_trigger_reference->tree_model();
@@ -82,13 +75,17 @@ ScopeTrigger::ScopeTrigger(QWidget* form, PlotData& data, std::function<void()> 
 
 TreeComboBox* ScopeTrigger::_replace_with_tree(QWidget* form, const QString& name) {
     // The form holds a plain list in the picker's place; the field tree takes it over.
-    QComboBox* placeholder = find_widget<QComboBox>(form, name);
+    QComboBox* placeholder = form_widget<QComboBox>(form, name);
     QWidget* owner = placeholder->parentWidget();
-    auto* tree = new TreeComboBox(_data.os_structure, owner);
+    auto* tree = new TreeComboBox(_session.layout(), owner);
     tree->setToolTip(placeholder->toolTip());
     tree->setSizePolicy(placeholder->sizePolicy());
-    if (!owner || !owner->layout() || !owner->layout()->replaceWidget(placeholder, tree))
+    QLayoutItem* replaced =
+        owner && owner->layout() ? owner->layout()->replaceWidget(placeholder, tree) : nullptr;
+    if (!replaced)
         throw FormError(QStringLiteral("The window form's %1 is not in a layout.").arg(name));
+    // The layout hands back the placeholder's item, which is now the caller's.
+    delete replaced;
     delete placeholder;
     tree->setObjectName(name);
     return tree;
@@ -97,7 +94,7 @@ TreeComboBox* ScopeTrigger::_replace_with_tree(QWidget* form, const QString& nam
 int ScopeTrigger::_field_index(const QString& text) const {
     if (text.isEmpty() || text == NO_REFERENCE || TreeComboBox::is_heading(text)) return -1;
     try {
-        return _data.parse_field_name(text);
+        return _session.parse_field_name(text);
     } catch (const LookupError&) {
         return -1;
     }
@@ -131,7 +128,7 @@ QString ScopeTrigger::state_text(TriggerState state) {
 }
 
 bool ScopeTrigger::hold_time_change() {
-    if (_data.trigger_state() != TriggerState::Stopped) return false;
+    if (_session.trigger_state() != TriggerState::Stopped) return false;
     _time_held = true;
     return true;
 }
@@ -141,7 +138,7 @@ void ScopeTrigger::_source_chosen() {
     if (TreeComboBox::is_heading(text)) return;
     // A bit is 0 or 1; a word takes the whole signed 32-bit range.
     const int index = _field_index(text);
-    const bool bit = index >= 0 && _data.get_mask_by_index(index).first.has_value();
+    const bool bit = index >= 0 && _session.layout().get_mask_by_index(index).first.has_value();
     {
         const QSignalBlocker blocker(spin_box_trigger_level);
         if (bit)
@@ -160,7 +157,7 @@ void ScopeTrigger::_reference_chosen() {
 
 void ScopeTrigger::_setting_changed() {
     // A stopped Single keeps its frame: the change waits for «Пуск».
-    if (_data.trigger_state() == TriggerState::Stopped) return;
+    if (_session.trigger_state() == TriggerState::Stopped) return;
     _arm();
 }
 
@@ -170,7 +167,7 @@ void ScopeTrigger::_mode_changed() {
 }
 
 void ScopeTrigger::_arm() {
-    _data.set_trigger(form_settings());
+    _session.set_trigger(form_settings());
     if (_time_held) {
         _time_held = false;
         _apply_time();
@@ -179,6 +176,6 @@ void ScopeTrigger::_arm() {
 }
 
 void ScopeTrigger::_show_state() {
-    const QString text = state_text(_data.trigger_state());
+    const QString text = state_text(_session.trigger_state());
     if (label_trigger_state->text() != text) label_trigger_state->setText(text);
 }

@@ -6,7 +6,7 @@
 
 #include "trigger_engine.h"
 
-class PlotData;
+class AcquisitionSession;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -28,7 +28,7 @@ public:
     // form: the window holding the widgets (found by object name); apply_time: applies the
     // display time chosen in the form, for a change held while Single is stopped. Throws
     // FormError when a widget is missing.
-    ScopeTrigger(QWidget* form, PlotData& data, std::function<void()> apply_time);
+    ScopeTrigger(QWidget* form, AcquisitionSession& session, std::function<void()> apply_time);
 
     // Whether a display time change must wait for «Пуск» (Single stopped); it is noted then.
     bool hold_time_change();
@@ -57,7 +57,7 @@ private:
     TreeComboBox* _replace_with_tree(QWidget* form, const QString& name);
     int _field_index(const QString& text) const;
 
-    PlotData& _data;
+    AcquisitionSession& _session;
     std::function<void()> _apply_time;
     bool _time_held = false;
     QTimer* _state_timer = nullptr;

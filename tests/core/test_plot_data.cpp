@@ -64,7 +64,7 @@ TEST(PlotDataConstruction, CountsAndEmptySeries) {
     EXPECT_EQ(data.num_blocks_to_show, 5);
     EXPECT_TRUE(data.auto_redraw);
     EXPECT_FALSE(data.get_data_ready());
-    EXPECT_EQ(data.block_zero, Series(L, 0));
+    EXPECT_EQ(data.plot_2d.block_zero, Series(L, 0));
     for (int i = 0; i < data.num_fields; ++i) {
         EXPECT_TRUE(data.data_plot[static_cast<size_t>(i)].isEmpty());
         EXPECT_TRUE(data.data_in_progress[static_cast<size_t>(i)].isEmpty());

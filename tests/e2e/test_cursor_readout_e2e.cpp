@@ -18,10 +18,12 @@
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_table.h"
 #include "standin_process.h"
 #include "step_figures.h"
 #include "tree_picker_driver.h"
+#include "window_form.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ protected:
         window.resize(1400, 900);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.box_port_data->setValue(server.port);
+        form.box_port_data->setValue(server.port);
     }
 
     template <typename T>
@@ -62,8 +64,8 @@ protected:
         return window.findChild<T*>(name);
     }
 
-    bool shown_equals(int ch, const std::vector<qint32>& raw, double coef) const {
-        const QVector<QPointF> points = window.canvas->trace_points(ch);
+    bool shown_equals(int ch, const std::vector<qint32>& raw, double coef) {
+        const QVector<QPointF> points = window.scope_tab().canvas().trace_points(ch);
         if (points.size() != static_cast<int>(raw.size())) return false;
         for (size_t k = 0; k < raw.size(); ++k)
             if (points[static_cast<int>(k)].y() != raw[k] * coef) return false;
@@ -72,6 +74,7 @@ protected:
 
     StandinProcess server;
     Oscilloscope window{OSC_FORM_DIR};
+    WindowForm form{window};
 };
 
 TEST_F(CursorReadoutEndToEnd, ReadoutOfAFrozenFrameMatchesItsExport) {
@@ -84,19 +87,20 @@ TEST_F(CursorReadoutEndToEnd, ReadoutOfAFrozenFrameMatchesItsExport) {
     ASSERT_TRUE(cursors && spin_a && spin_b && table && step_channel && step_figures);
     EXPECT_FALSE(table->isVisible());
 
-    QTest::mouseClick(window.button_connect, Qt::LeftButton);
-    ASSERT_NE(window.client, nullptr);
+    QTest::mouseClick(form.button_connect, Qt::LeftButton);
+    ASSERT_NE(window.client(), nullptr);
     for (int ch = 0; ch < 2; ++ch) {
-        QTest::mouseClick(window.grid_layout->check_box_ch[ch], Qt::LeftButton);
-        TreePickerDriver picker(window.grid_layout->source_choice_ch[ch]);
+        QTest::mouseClick(window.scope_tab().table().check_box_ch[ch], Qt::LeftButton);
+        TreePickerDriver picker(window.scope_tab().table().source_choice_ch[ch]);
         ASSERT_TRUE(CHANNELS[ch].heading ? picker.choose(CHANNELS[ch].field, CHANNELS[ch].heading)
                                          : picker.choose(CHANNELS[ch].field));
-        QComboBox* multiply = window.grid_layout->multiply_ch[ch];
+        QComboBox* multiply = window.scope_tab().table().multiply_ch[ch];
         multiply->setCurrentIndex(multiply->findText(CHANNELS[ch].multiplier));
         emit multiply->activated(multiply->currentIndex());
     }
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.canvas->trace_points(1).size() == FRAME_POINTS; }, FRAME_WAIT_MS));
+        [&] { return window.scope_tab().canvas().trace_points(1).size() == FRAME_POINTS; },
+        FRAME_WAIT_MS));
 
     QTest::mouseClick(cursors, Qt::LeftButton, Qt::NoModifier, QPoint(8, cursors->height() / 2));
     ASSERT_TRUE(table->isVisible());
@@ -111,16 +115,16 @@ TEST_F(CursorReadoutEndToEnd, ReadoutOfAFrozenFrameMatchesItsExport) {
     std::vector<std::vector<qint32>> raw(2);
     bool same = false;
     for (int attempt = 0; attempt < 5 && !same; ++attempt) {
-        if (!window.check_box_auto_redraw->isChecked())
-            QTest::mouseClick(window.check_box_auto_redraw, Qt::LeftButton);
+        if (!form.check_box_auto_redraw->isChecked())
+            QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton);
         QTest::qWait(300);
-        QTest::mouseClick(window.check_box_auto_redraw, Qt::LeftButton);
+        QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton);
         QTest::qWait(300);
         const QString previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(work.path()));
-        QTest::mouseClick(window.button_save_data, Qt::LeftButton);
+        QTest::mouseClick(form.button_save_data, Qt::LeftButton);
         ASSERT_TRUE(QDir::setCurrent(previous));
-        const QString label = window.label_save_data->text();
+        const QString label = form.label_save_data->text();
         ASSERT_TRUE(label.startsWith("Сохранено в: ")) << label.toStdString();
         folder = QDir(work.path() + label.mid(QString("Сохранено в: ").size()));
         same = true;

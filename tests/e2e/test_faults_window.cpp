@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -12,11 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition_session.h"
 #include "oscilloscope.h"
 #include "plot_data.h"
 #include "scope_canvas.h"
 #include "scope_client.h"
 #include "standin_process.h"
+#include "window_form.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ private:
 };
 
 // The published frame's time stamps, or nothing.
-Series published_stamps(PlotData& data) {
-    QMutexLocker locker(&data.mutex);
-    return data.data_plot.empty() ? Series() : data.data_plot[0];
+Series published_stamps(const AcquisitionSession& session) {
+    return session.published_series(0);
 }
 
 // Whether the stamps count up by one from `first`.
@@ -60,7 +60,7 @@ Series published_stamps(PlotData& data) {
 }
 
 void set_display_time(Oscilloscope& window, const QString& seconds) {
-    QComboBox* box = window.combo_box_time_to_show;
+    QComboBox* box = WindowForm(window).combo_box_time_to_show;
     box->setCurrentIndex(box->findText(seconds));
     ASSERT_EQ(box->currentText(), seconds);
     emit box->activated(box->currentIndex());
@@ -85,25 +85,26 @@ TEST(WindowFaults, BurstFasterThanRealTimeIsParsedWholeAndInOrder) {
     StandinProcess server({"--fast", "--stop-after", QString::number(blocks * PlotData::SEGMENT_LENGTH)});
     ASSERT_GT(server.port, 0);
     Oscilloscope window(OSC_FORM_DIR);
+    WindowForm form{window};
     window.show();
     set_display_time(window, QStringLiteral("10"));
-    BlockCounter taken(window.radio_button_new_data);
-    window.box_port_data->setValue(server.port);
+    BlockCounter taken(form.radio_button_new_data);
+    form.box_port_data->setValue(server.port);
 
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(window.button_connect, Qt::LeftButton);
-    ASSERT_NE(window.client, nullptr);
-    std::weak_ptr<ScopeClient> client = window.client;
+    QTest::mouseClick(form.button_connect, Qt::LeftButton);
+    ASSERT_NE(window.client(), nullptr);
+    std::weak_ptr<ScopeClient> client = window.client();
     const int length = blocks * PlotData::SEGMENT_LENGTH;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return published_stamps(window.canvas->data).size() == length; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published_stamps(window.session()).size() == length; },
                                 BURST_TIMEOUT_MS))
         << taken.count() << " blocks taken";
     if (BURST_CHECKS_SPEED) {
         EXPECT_LT(clock.elapsed(), 5000) << "10 s of stream took longer than half of real time";
     }
     EXPECT_EQ(taken.count(), blocks);
-    EXPECT_TRUE(counts_from(published_stamps(window.canvas->data), 0, length));
+    EXPECT_TRUE(counts_from(published_stamps(window.session()), 0, length));
 
     QTest::qWait(300);
     EXPECT_EQ(taken.count(), blocks) << "blocks after the end of the stream";
@@ -118,28 +119,29 @@ TEST(WindowFaults, DisconnectAndConnectInQuickSuccession) {
     StandinProcess server;
     ASSERT_GT(server.port, 0);
     Oscilloscope window(OSC_FORM_DIR);
+    WindowForm form{window};
     window.show();
-    BlockCounter taken(window.radio_button_new_data);
-    window.box_port_data->setValue(server.port);
-    QTest::mouseClick(window.button_connect, Qt::LeftButton);
+    BlockCounter taken(form.radio_button_new_data);
+    form.box_port_data->setValue(server.port);
+    QTest::mouseClick(form.button_connect, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return taken.count() >= 2; }, 5000));
 
-    std::vector<std::weak_ptr<ScopeClient>> clients{window.client};
+    std::vector<std::weak_ptr<ScopeClient>> clients{window.client()};
     for (int i = 0; i < 5; ++i) {
-        QTest::mouseClick(window.button_disconnect, Qt::LeftButton);
-        QTest::mouseClick(window.button_connect, Qt::LeftButton);
-        ASSERT_NE(window.client, nullptr) << "cycle " << i;
-        clients.push_back(window.client);
+        QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
+        ASSERT_NE(window.client(), nullptr) << "cycle " << i;
+        clients.push_back(window.client());
     }
-    EXPECT_FALSE(window.button_connect->isEnabled());
-    EXPECT_TRUE(window.button_disconnect->isEnabled());
+    EXPECT_FALSE(form.button_connect->isEnabled());
+    EXPECT_TRUE(form.button_disconnect->isEnabled());
 
     // A frame of 0.5 s (5 blocks) of the last connection: whole blocks of one stream.
     const int frame = 5 * PlotData::SEGMENT_LENGTH;
     const int before = taken.count();
     ASSERT_TRUE(QTest::qWaitFor([&] { return taken.count() >= before + 12; }, 10000))
         << "blocks stopped after the quick reconnections";
-    const Series stamps = published_stamps(window.canvas->data);
+    const Series stamps = published_stamps(window.session());
     ASSERT_FALSE(stamps.isEmpty());
     EXPECT_EQ(stamps.first() % PlotData::SEGMENT_LENGTH, 0);
     EXPECT_TRUE(counts_from(stamps, stamps.first(), frame));

@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 
+#include "acquisition_session.h"
 #include "axis_exciter.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
@@ -26,6 +27,7 @@
 #include "stacked_plots.h"
 #include "standin_process.h"
 #include "tree_combo_box.h"
+#include "window_form.h"
 
 namespace {
 constexpr int WAIT_MS = 60000;
@@ -86,10 +88,11 @@ class FrequencyTabEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<Oscilloscope>(OSC_FORM_DIR);
+        form = WindowForm(*window);
         window->resize(1400, 860);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->tab_widget->setCurrentWidget(child<QWidget>(window.get(), "tab_frequency"));
+        form.tab_widget->setCurrentWidget(child<QWidget>(window.get(), "tab_frequency"));
         source = child<QComboBox>(window.get(), "combo_box_freq_source");
         input = child<TreeComboBox>(window.get(), "combo_box_freq_input");
         output = child<TreeComboBox>(window.get(), "combo_box_freq_output");
@@ -111,9 +114,9 @@ protected:
     void connect_to(const QStringList& options) {
         server = std::make_unique<StandinProcess>(options);
         ASSERT_GT(server->port, 0);
-        window->box_port_data->setValue(server->port);
-        QTest::mouseClick(window->button_connect, Qt::LeftButton);
-        ASSERT_NE(window->client, nullptr);
+        form.box_port_data->setValue(server->port);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
+        ASSERT_NE(window->client(), nullptr);
     }
 
     // «Рассчитать», then the text the label settles on.
@@ -124,13 +127,11 @@ protected:
         return result->text();
     }
 
-    int captured() {
-        QMutexLocker locker(&window->canvas->data.mutex);
-        return window->canvas->data.plot_2d.data_2d[0].size();
-    }
+    int captured() { return window->session().capture_size().first; }
 
     std::unique_ptr<StandinProcess> server;
     std::unique_ptr<Oscilloscope> window;
+    WindowForm form;
     QComboBox* source = nullptr;
     TreeComboBox* input = nullptr;
     TreeComboBox* output = nullptr;
@@ -146,9 +147,9 @@ protected:
 TEST_F(FrequencyTabEndToEnd, ResponseOfTheExcitedAxisShowsItsResonanceAndSavesCsv) {
     connect_to({"--excite"});
     // Two seconds of the trajectory capture; axis 2 is its Y axis.
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return captured() >= 40000; }, WAIT_MS));
-    QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_stop_2d, Qt::LeftButton);
 
     source->setCurrentIndex(source->findText(QStringLiteral("Запись 2D")));
     ASSERT_TRUE(input->select_item(QStringLiteral("Скорость REF Y")));

@@ -19,6 +19,7 @@
 
 #include "../core/block_builder.h"
 #include "../core/log_capture.h"
+#include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "color_path.h"
 #include "oscilloscope.h"
@@ -29,7 +30,10 @@
 #include "saved_data_scope.h"
 #include "saved_data_trajectory.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_table.h"
+#include "trajectory_tab.h"
+#include "window_form.h"
 
 namespace {
 
@@ -60,14 +64,15 @@ protected:
         previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         window = std::make_unique<Oscilloscope>(OSC_FORM_DIR);
+        form = WindowForm(*window);
         window->resize(1440, 860);
         window->show();
         for (int num = 0; num < FIELDS.size(); ++num) {
-            window->grid_layout->check_box_ch[num]->setChecked(true);
-            window->canvas->register_plot(num, FIELDS[num], true);
+            window->scope_tab().table().check_box_ch[num]->setChecked(true);
+            window->scope_tab().canvas().register_plot(num, FIELDS[num], true);
         }
-        window->grid_layout->multiply_ch[1]->setCurrentText("0.001");
-        window->change_multiply_coef(1);
+        window->scope_tab().table().multiply_ch[1]->setCurrentText("0.001");
+        window->scope_tab().change_multiply_coef(1);
     }
     void TearDown() override {
         window.reset();
@@ -76,30 +81,30 @@ protected:
 
     // Publishes a frame of the current display time and shows it.
     void live_frame(int salt) {
-        PlotData& data = window->canvas->data;
-        for (int b = 0; b < data.num_blocks_to_show; ++b)
-            data.parse_new_block(salted_block(data.num_fields_raw, b, salt));
-        window->canvas->update_canvas();
+        AcquisitionSession& data = window->session();
+        for (int b = 0; b < data.blocks_to_show(); ++b)
+            data.parse_new_block(salted_block(data.num_fields_raw(), b, salt));
+        window->scope_tab().canvas().update_canvas();
     }
 
     void capture(int axis_x, int axis_y, int blocks, int salt) {
-        window->combo_box_2d_x->setCurrentText(QString::number(axis_x));
-        window->combo_box_2d_y->setCurrentText(QString::number(axis_y));
-        window->_choose_2d_x();
-        window->_choose_2d_y();
-        window->_start_2d();
-        PlotData& data = window->canvas->data;
+        form.combo_box_2d_x->setCurrentText(QString::number(axis_x));
+        form.combo_box_2d_y->setCurrentText(QString::number(axis_y));
+        window->trajectory_tab().choose_2d_x();
+        window->trajectory_tab().choose_2d_y();
+        window->trajectory_tab().start_2d();
+        AcquisitionSession& data = window->session();
         for (int b = 0; b < blocks; ++b)
-            data.parse_new_block(salted_block(data.num_fields_raw, b, salt));
+            data.parse_new_block(salted_block(data.num_fields_raw(), b, salt));
         // The views' periodic refresh, then Stop.
-        window->canvas->canvas_2d->update_data();
-        window->_stop_2d();
+        window->trajectory_tab().views().update_data();
+        window->trajectory_tab().stop_2d();
     }
 
     std::vector<QVector<QPointF>> scope_traces() const {
         std::vector<QVector<QPointF>> traces;
         for (int num = 0; num < FIELDS.size(); ++num)
-            traces.push_back(window->canvas->trace_points(num));
+            traces.push_back(window->scope_tab().canvas().trace_points(num));
         return traces;
     }
 
@@ -108,6 +113,7 @@ protected:
     QTemporaryDir dir;
     QString previous;
     std::unique_ptr<Oscilloscope> window;
+    WindowForm form;
 };
 
 }  // namespace
@@ -119,30 +125,30 @@ TEST_F(SavedDataTest, ScopeExportOpensAsTheSameFrozenFrame) {
     };
     // 0.3 s is in the list; a frame of 7 blocks adds 0.7 s to it.
     for (const Case& c : {Case{"0.3", "0.3"}, Case{"0.7", "0.7"}}) {
-        QComboBox* times = window->combo_box_time_to_show;
+        QComboBox* times = form.combo_box_time_to_show;
         if (times->findText(c.display_time) < 0) {
             // A frame of a length the list lacks, as another program version could write it.
             times->addItem(c.display_time);
         }
         times->setCurrentText(c.display_time);
-        window->change_time();
+        window->scope_tab().change_time();
         live_frame(0);
         const auto saved = scope_traces();
-        const QString folder = local(window->canvas->data.save_current_data_to_file());
+        const QString folder = local(window->session().save_frame());
         times->removeItem(times->findText("0.7"));
 
         // Something else on screen before the export is opened.
         times->setCurrentText("1");
-        window->change_time();
+        window->scope_tab().change_time();
         live_frame(12345);
         ASSERT_NE(scope_traces()[0], saved[0]);
 
         ASSERT_TRUE(window->open_data(folder)) << c.display_time;
-        EXPECT_FALSE(window->check_box_auto_redraw->isChecked());
-        EXPECT_FALSE(window->canvas->data.auto_redraw);
+        EXPECT_FALSE(form.check_box_auto_redraw->isChecked());
+        EXPECT_FALSE(window->session().auto_redraw());
         EXPECT_EQ(times->currentText(), c.shown_time);
-        EXPECT_EQ(window->saved_data->label_open_data->text(), "Открыто: " + folder);
-        EXPECT_EQ(window->tab_widget->currentWidget(), window->tab_scope);
+        EXPECT_EQ(window->scope_tab().saved_data().label_open_data->text(), "Открыто: " + folder);
+        EXPECT_EQ(form.tab_widget->currentWidget(), form.tab_scope);
         const auto opened = scope_traces();
         for (int num = 0; num < FIELDS.size(); ++num) {
             ASSERT_EQ(opened[num], saved[num]) << c.display_time << " channel " << num;
@@ -152,7 +158,7 @@ TEST_F(SavedDataTest, ScopeExportOpensAsTheSameFrozenFrame) {
         // Live frames no longer replace it; ticking auto redraw again brings them back.
         live_frame(777);
         EXPECT_EQ(scope_traces()[0], saved[0]);
-        window->check_box_auto_redraw->setChecked(true);
+        form.check_box_auto_redraw->setChecked(true);
         live_frame(777);
         EXPECT_NE(scope_traces()[0], saved[0]);
     }
@@ -161,37 +167,37 @@ TEST_F(SavedDataTest, ScopeExportOpensAsTheSameFrozenFrame) {
 TEST_F(SavedDataTest, BrokenFolderIsReportedAndChangesNothing) {
     live_frame(0);
     const auto before = scope_traces();
-    const QString time = window->combo_box_time_to_show->currentText();
+    const QString time = form.combo_box_time_to_show->currentText();
     QDir(dir.path()).mkdir("not_an_export");
     LogCapture capture;
     EXPECT_FALSE(window->open_data(dir.filePath("not_an_export")));
-    EXPECT_TRUE(
-        window->saved_data->label_open_data->text().startsWith("Ошибка открытия: Open failed: "))
-        << window->saved_data->label_open_data->text().toStdString();
-    EXPECT_TRUE(
-        window->saved_data->label_open_data->text().contains("files missing: Метка_времени.dat"));
+    EXPECT_TRUE(window->scope_tab().saved_data().label_open_data->text().startsWith(
+        "Ошибка открытия: Open failed: "))
+        << window->scope_tab().saved_data().label_open_data->text().toStdString();
+    EXPECT_TRUE(window->scope_tab().saved_data().label_open_data->text().contains(
+        "files missing: Метка_времени.dat"));
     EXPECT_EQ(capture.error_lines().size(), 1);
     EXPECT_EQ(scope_traces(), before);
-    EXPECT_TRUE(window->check_box_auto_redraw->isChecked());
-    EXPECT_EQ(window->combo_box_time_to_show->currentText(), time);
+    EXPECT_TRUE(form.check_box_auto_redraw->isChecked());
+    EXPECT_EQ(form.combo_box_time_to_show->currentText(), time);
 }
 
 TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
     capture(3, 2, 4, 0);
-    const std::vector<Series> saved = window->canvas->data.plot_2d.data_2d;
-    const QString folder = local(window->canvas->data.plot_2d.save_current_data_to_file());
+    const std::vector<Series> saved = window->session().capture().series;
+    const QString folder = local(window->session().save_capture());
     capture(1, 5, 2, 99);
 
     // The button on the scope tab, with the chooser a user would answer.
-    window->saved_data->choose_folder = [folder](const QString&) { return folder; };
-    window->saved_data->button_open_data->click();
+    window->scope_tab().saved_data().choose_folder = [folder](const QString&) { return folder; };
+    window->scope_tab().saved_data().button_open_data->click();
     QApplication::processEvents();
-    Canvas2D& views = *window->canvas->canvas_2d;
-    EXPECT_EQ(window->tab_widget->currentWidget()->objectName(), "tab_2d");
-    EXPECT_EQ(window->saved_data_2d->label_open_data->text(), "Открыто: " + folder);
-    EXPECT_EQ(window->combo_box_2d_x->currentText(), "2");
-    EXPECT_EQ(window->combo_box_2d_y->currentText(), "3");
-    EXPECT_FALSE(views.data->active);
+    Canvas2D& views = window->trajectory_tab().views();
+    EXPECT_EQ(form.tab_widget->currentWidget()->objectName(), "tab_2d");
+    EXPECT_EQ(window->trajectory_tab().saved_data().label_open_data->text(), "Открыто: " + folder);
+    EXPECT_EQ(form.combo_box_2d_x->currentText(), "2");
+    EXPECT_EQ(form.combo_box_2d_y->currentText(), "3");
+    EXPECT_FALSE(window->session().capture_active());
     EXPECT_TRUE(views.ruler->active);
     // X is the lower axis: the capture's Y series come first.
     for (int s = 0; s < Plot2D::NUMBER_OF_SERIES; ++s) {
@@ -204,7 +210,7 @@ TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
             EXPECT_DOUBLE_EQ(trace->x_data()[k], k / 20000.0) << k;
         }
     }
-    const int step = views.data->frequency_of_points_to_show;
+    const int step = views.point_step();
     ASSERT_EQ(views.plot_pos->size(), (4 * L + step - 1) / step);
     EXPECT_EQ(views.plot_pos->x_data()[3], saved[4][3 * step]);
     EXPECT_EQ(views.plot_pos->y_data()[3], saved[0][3 * step]);
@@ -212,67 +218,69 @@ TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
     for (int k = 0; k < 4 * L; ++k)
         error_x = std::max(error_x, qAbs(qint64(saved[4][k]) - saved[5][k]));
     // The path view, hidden behind the time view at the opening, is rendered once it is shown.
-    window->radio_button_time_2d->click();
+    form.radio_button_time_2d->click();
     QApplication::processEvents();
     const int renders = views.canvas->render_count();
     capture(1, 5, 2, 7);
     window->open_data(folder);
     QApplication::processEvents();
     EXPECT_EQ(views.canvas->render_count(), renders);
-    window->radio_button_traj_2d->click();
+    form.radio_button_traj_2d->click();
     QApplication::processEvents();
     EXPECT_GT(views.canvas->render_count(), renders);
-    EXPECT_EQ(window->label_max_error_x->text(),
-              Oscilloscope::MAX_ERROR_X_TEXT + QString::number(error_x));
+    EXPECT_EQ(form.label_max_error_x->text(),
+              TrajectoryTab::MAX_ERROR_X_TEXT + QString::number(error_x));
 }
 
 TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
     live_frame(0);
-    const QString reference = local(window->canvas->data.save_current_data_to_file());
-    window->combo_box_time_to_show->setCurrentText("1");
-    window->change_time();
+    const QString reference = local(window->session().save_frame());
+    form.combo_box_time_to_show->setCurrentText("1");
+    window->scope_tab().change_time();
     live_frame(5);
-    const auto x_range = window->canvas->canvas->x_range();
-    const auto y_range = window->canvas->canvas->y_range();
+    const auto x_range = window->scope_tab().canvas().canvas->x_range();
+    const auto y_range = window->scope_tab().canvas().canvas->y_range();
 
-    SavedDataScope& scope = *window->saved_data;
+    SavedDataScope& scope = window->scope_tab().saved_data();
     scope.choose_folder = [reference](const QString&) { return reference; };
     scope.button_reference->click();
     ASSERT_EQ(scope.reference_traces.size(), static_cast<size_t>(Oscilloscope::CHANNELS_NUMBER));
     const ExportReader::Opened ref = ExportReader::read(reference);
     for (int num = 0; num < FIELDS.size(); ++num) {
         const PlotTrace* trace = scope.reference_traces[num];
-        const Series& field = ref.series[window->canvas->channel_bind[num]];
+        const Series& field = ref.series[window->scope_tab().canvas().channel_bind[num]];
         ASSERT_EQ(trace->size(), field.size()) << num;
         EXPECT_DOUBLE_EQ(trace->x_data().last(), field.size() / 20000.0);
-        EXPECT_DOUBLE_EQ(trace->y_data()[10], field[10] * window->canvas->multiply_coef[num]);
-        EXPECT_LT(trace->line_width(), window->canvas->plots[num]->line_width());
-        EXPECT_GT(trace->color().lightness(), window->canvas->plots[num]->color().lightness());
+        EXPECT_DOUBLE_EQ(trace->y_data()[10],
+                         field[10] * window->scope_tab().canvas().multiply_coef[num]);
+        EXPECT_LT(trace->line_width(), window->scope_tab().canvas().plots[num]->line_width());
+        EXPECT_GT(trace->color().lightness(),
+                  window->scope_tab().canvas().plots[num]->color().lightness());
     }
     EXPECT_EQ(scope.reference_traces[5]->size(), 1);  // an unbound channel has nothing to compare
-    EXPECT_EQ(window->canvas->canvas->x_range(), x_range);
-    EXPECT_EQ(window->canvas->canvas->y_range(), y_range);
-    ASSERT_EQ(window->canvas->canvas->legend()->entries().size(), 1u);
-    EXPECT_EQ(window->canvas->canvas->legend()->entries()[0].text,
+    EXPECT_EQ(window->scope_tab().canvas().canvas->x_range(), x_range);
+    EXPECT_EQ(window->scope_tab().canvas().canvas->y_range(), y_range);
+    ASSERT_EQ(window->scope_tab().canvas().canvas->legend()->entries().size(), 1u);
+    EXPECT_EQ(window->scope_tab().canvas().canvas->legend()->entries()[0].text,
               "сравнение: " + QDir(reference).dirName());
 
     // The reference follows a channel switched off.
-    window->grid_layout->check_box_ch[0]->setChecked(false);
+    window->scope_tab().table().check_box_ch[0]->setChecked(false);
     EXPECT_EQ(scope.reference_traces[0]->size(), 1);
 
     scope.button_reference_clear->click();
     for (const PlotTrace* trace : scope.reference_traces) EXPECT_EQ(trace->size(), 1);
-    EXPECT_TRUE(window->canvas->canvas->legend()->entries().empty());
+    EXPECT_TRUE(window->scope_tab().canvas().canvas->legend()->entries().empty());
 
     // Trajectory tab: the reference path in grey and the reference series over time.
     capture(1, 2, 3, 0);
-    const QString reference_2d = local(window->canvas->data.plot_2d.save_current_data_to_file());
+    const QString reference_2d = local(window->session().save_capture());
     capture(1, 2, 2, 50);
-    SavedDataTrajectory& traj = *window->saved_data_2d;
+    SavedDataTrajectory& traj = window->trajectory_tab().saved_data();
     ASSERT_TRUE(traj.set_reference(reference_2d));
-    Canvas2D& views = *window->canvas->canvas_2d;
+    Canvas2D& views = window->trajectory_tab().views();
     const ExportReader::Opened ref_2d = ExportReader::read(reference_2d);
-    const int step = views.data->frequency_of_points_to_show;
+    const int step = views.point_step();
     ASSERT_EQ(traj.reference_path->size(), (3 * L + step - 1) / step);
     EXPECT_EQ(traj.reference_path->x_data()[2], ref_2d.series[0][2 * step]);
     EXPECT_EQ(traj.reference_path->y_data()[2], ref_2d.series[4][2 * step]);
@@ -299,13 +307,13 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
 TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
     live_frame(0);
     // A field bound twice appears twice.
-    window->grid_layout->check_box_ch[3]->setChecked(true);
-    window->canvas->register_plot(3, FIELDS[0], true);
-    window->saved_data->button_save_csv->click();
-    const QString label = window->label_save_data->text();
+    window->scope_tab().table().check_box_ch[3]->setChecked(true);
+    window->scope_tab().canvas().register_plot(3, FIELDS[0], true);
+    window->scope_tab().saved_data().button_save_csv->click();
+    const QString label = form.label_save_data->text();
     ASSERT_TRUE(label.startsWith("Сохранено в: /data_saved/data_")) << label.toStdString();
     const QStringList lines = read_lines(local(label.mid(QString("Сохранено в: ").size())));
-    const int n = window->canvas->data_x.size();
+    const int n = window->scope_tab().canvas().data_x.size();
     ASSERT_EQ(lines.size(), n + 2);
     EXPECT_TRUE(lines[0].startsWith("# " + window->windowTitle() + "; exported "));
     EXPECT_TRUE(lines[0].endsWith(QString("; records=%1; rate_hz=20000").arg(n)));
@@ -313,10 +321,10 @@ TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
     for (int k = 0; k < n; ++k) {
         const QStringList cells = lines[k + 2].split(',');
         ASSERT_EQ(cells.size(), 5);
-        EXPECT_NEAR(cells[0].toDouble(), window->canvas->data_x[k],
-                    window->canvas->data_x[k] * 1e-8);
+        EXPECT_NEAR(cells[0].toDouble(), window->scope_tab().canvas().data_x[k],
+                    window->scope_tab().canvas().data_x[k] * 1e-8);
         for (int num = 0; num < 4; ++num) {
-            const double shown = window->canvas->plots[num]->y_data()[k];
+            const double shown = window->scope_tab().canvas().plots[num]->y_data()[k];
             ASSERT_NEAR(cells[num + 1].toDouble(), shown, std::abs(shown) * 1e-8)
                 << k << " " << num;
         }
@@ -324,26 +332,26 @@ TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
 
     // The trajectory CSV: the capture's time base and raw series under their file names.
     capture(4, 4, 2, 0);
-    window->saved_data_2d->button_save_csv->click();
-    const QString label_2d = window->label_save_data_2d->text();
+    window->trajectory_tab().saved_data().button_save_csv->click();
+    const QString label_2d = form.label_save_data_2d->text();
     ASSERT_TRUE(label_2d.startsWith("Сохранено в: /data_saved/data_2D_")) << label_2d.toStdString();
     const QStringList rows = read_lines(local(label_2d.mid(QString("Сохранено в: ").size())));
     ASSERT_EQ(rows.size(), 2 * L + 2);
     EXPECT_EQ(rows[1], "time_s,Позиция_Ось_4,Позиция_REF_Ось_4,Скорость_Ось_4,Скорость_REF_Ось_4");
-    const Plot2D& captured = window->canvas->data.plot_2d;
+    const AcquisitionSession::Capture captured = window->session().capture();
     for (int k = 0; k < 2 * L; ++k) {
         const QStringList cells = rows[k + 2].split(',');
         ASSERT_EQ(cells.size(), 5);
-        EXPECT_NEAR(cells[0].toDouble(), captured.time_arr[k], 1e-9);
+        EXPECT_NEAR(cells[0].toDouble(), captured.time[k], 1e-9);
         for (int s = 0; s < 4; ++s)
-            ASSERT_EQ(cells[s + 1].toLongLong(), captured.data_2d[4 + s][k]) << k;
+            ASSERT_EQ(cells[s + 1].toLongLong(), captured.series[4 + s][k]) << k;
     }
 }
 
 TEST_F(SavedDataTest, ColourByErrorOnACapture) {
     capture(1, 2, 3, 0);
-    SavedDataTrajectory& traj = *window->saved_data_2d;
-    Canvas2D& views = *window->canvas->canvas_2d;
+    SavedDataTrajectory& traj = window->trajectory_tab().saved_data();
+    Canvas2D& views = window->trajectory_tab().views();
     EXPECT_FALSE(traj.check_box_color_by_error_2d->isChecked());
     EXPECT_FALSE(traj.error_path->visible());
 
@@ -360,7 +368,7 @@ TEST_F(SavedDataTest, ColourByErrorOnACapture) {
     EXPECT_DOUBLE_EQ(traj.error_path->value_range().second, largest);
 
     // Rendered per screen segment: fewer segments than points, but some.
-    window->tab_widget->setCurrentWidget(window->findChild<QWidget*>("tab_2d"));
+    form.tab_widget->setCurrentWidget(window->findChild<QWidget*>("tab_2d"));
     views.canvas->render_pixmap();
     EXPECT_GT(traj.error_path->drawn_segments(), 0);
     EXPECT_LT(traj.error_path->drawn_segments(), x.size());
@@ -376,7 +384,7 @@ TEST_F(SavedDataTest, ColourByErrorOnACapture) {
 
 TEST_F(SavedDataTest, OpenOptionAtStartUp) {
     live_frame(0);
-    const QString folder = local(window->canvas->data.save_current_data_to_file());
+    const QString folder = local(window->session().save_frame());
     QDir(dir.path()).mkdir("empty");
     // The program logs only failures: a folder that opens leaves the log without one, one that
     // does not gives its reason.

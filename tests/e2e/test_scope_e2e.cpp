@@ -18,10 +18,12 @@
 #include "plot_canvas.h"
 #include "scope_canvas.h"
 #include "scope_client.h"
+#include "scope_tab.h"
 #include "scope_table.h"
 #include "standin_process.h"
 #include "tree_combo_box.h"
 #include "tree_picker_driver.h"
+#include "window_form.h"
 
 namespace {
 
@@ -54,68 +56,70 @@ protected:
         window.resize(1400, 860);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.box_port_data->setValue(server.port);
+        form.box_port_data->setValue(server.port);
     }
 
     void connect_window() {
-        QTest::mouseClick(window.button_connect, Qt::LeftButton);
-        ASSERT_NE(window.client, nullptr);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
+        ASSERT_NE(window.client(), nullptr);
     }
 
-    QVector<QPointF> trace(int ch) const { return window.canvas->trace_points(ch); }
+    QVector<QPointF> trace(int ch) { return window.scope_tab().canvas().trace_points(ch); }
 
     StandinProcess server;
     Oscilloscope window{OSC_FORM_DIR};
+    WindowForm form{window};
 };
 
 TEST_F(ScopeEndToEnd, LiveScopeFollowsItsControlsAndExportsTheFrame) {
     connect_window();
-    EXPECT_FALSE(window.button_connect->isEnabled());
-    EXPECT_FALSE(window.line_ip_address->isEnabled());
-    EXPECT_FALSE(window.box_port_data->isEnabled());
-    EXPECT_TRUE(window.button_disconnect->isEnabled());
-    EXPECT_TRUE(window.button_start_2d->isEnabled());
-    EXPECT_FALSE(window.button_stop_2d->isEnabled());
-    EXPECT_FALSE(window.button_pause_2d->isEnabled());
+    EXPECT_FALSE(form.button_connect->isEnabled());
+    EXPECT_FALSE(form.line_ip_address->isEnabled());
+    EXPECT_FALSE(form.box_port_data->isEnabled());
+    EXPECT_TRUE(form.button_disconnect->isEnabled());
+    EXPECT_TRUE(form.button_start_2d->isEnabled());
+    EXPECT_FALSE(form.button_stop_2d->isEnabled());
+    EXPECT_FALSE(form.button_pause_2d->isEnabled());
 
     // Both indicators change together once a block arrives.
-    const bool indicator = window.radio_button_new_data->isChecked();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.radio_button_new_data->isChecked() != indicator; }, FRAME_WAIT_MS));
-    EXPECT_EQ(window.radio_button_new_data_2d->isChecked(), window.radio_button_new_data->isChecked());
+    const bool indicator = form.radio_button_new_data->isChecked();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.radio_button_new_data->isChecked() != indicator; }, FRAME_WAIT_MS));
+    EXPECT_EQ(form.radio_button_new_data_2d->isChecked(), form.radio_button_new_data->isChecked());
 
     // Channel 1: the record time stamp, chosen in the tree picker.
-    QTest::mouseClick(window.grid_layout->check_box_ch[0], Qt::LeftButton);
-    TreePickerDriver picker(window.grid_layout->source_choice_ch[0]);
+    QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
+    TreePickerDriver picker(window.scope_tab().table().source_choice_ch[0]);
     ASSERT_TRUE(picker.choose("Метка времени"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 1); }, FRAME_WAIT_MS));
     // Channel 2: a field under an axis heading, bound while its box is off: nothing drawn.
-    TreePickerDriver picker_2(window.grid_layout->source_choice_ch[1]);
+    TreePickerDriver picker_2(window.scope_tab().table().source_choice_ch[1]);
     ASSERT_TRUE(picker_2.choose("Позиция / Ось 1", "Ось 1"));
-    EXPECT_FALSE(window.canvas->trace_visible(1));
+    EXPECT_FALSE(window.scope_tab().canvas().trace_visible(1));
 
-    step_combo(window.grid_layout->multiply_ch[0], "10");
+    step_combo(window.scope_tab().table().multiply_ch[0], "10");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 10); }, FRAME_WAIT_MS));
 
-    step_combo(window.combo_box_time_to_show, "0.3");
+    step_combo(form.combo_box_time_to_show, "0.3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 6000, 0.3, 10); }, FRAME_WAIT_MS));
-    EXPECT_EQ(window.canvas->canvas->x_range(), std::make_pair(0.0, 0.3));
+    EXPECT_EQ(window.scope_tab().canvas().canvas->x_range(), std::make_pair(0.0, 0.3));
 
     // Frozen while automatic redraw is off, live again when it is back on.
-    QTest::mouseClick(window.check_box_auto_redraw, Qt::LeftButton);
-    ASSERT_FALSE(window.check_box_auto_redraw->isChecked());
+    QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton);
+    ASSERT_FALSE(form.check_box_auto_redraw->isChecked());
     const double frozen = trace(0).first().y();
     QTest::qWait(1000);
     EXPECT_EQ(trace(0).first().y(), frozen);
-    QTest::mouseClick(window.check_box_auto_redraw, Qt::LeftButton);
+    QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trace(0).first().y() != frozen; }, FRAME_WAIT_MS));
 
     // The export writes every field of the published frame; the time stamps count records.
     QTemporaryDir work;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work.path()));
-    QTest::mouseClick(window.button_save_data, Qt::LeftButton);
+    QTest::mouseClick(form.button_save_data, Qt::LeftButton);
     ASSERT_TRUE(QDir::setCurrent(previous));
-    const QString label = window.label_save_data->text();
+    const QString label = form.label_save_data->text();
     ASSERT_TRUE(label.startsWith("Сохранено в: ")) << label.toStdString();
     const QDir folder(work.path() + label.mid(QString("Сохранено в: ").size()));
     const QFileInfoList files = folder.entryInfoList(QDir::Files);
@@ -129,31 +133,31 @@ TEST_F(ScopeEndToEnd, LiveScopeFollowsItsControlsAndExportsTheFrame) {
     for (std::size_t k = 1; k < values.size(); ++k) ASSERT_EQ(values[k], values[k - 1] + 1) << k;
 
     // One channel left: channel 1 keeps its trace, channel 2 is reset.
-    step_combo(window.combo_box_num_ch, "1");
-    EXPECT_EQ(window.grid_layout->current_rows, 1);
-    EXPECT_EQ(window.canvas->channel_bind[1], -1);
-    EXPECT_TRUE(window.canvas->trace_visible(0));
+    step_combo(form.combo_box_num_ch, "1");
+    EXPECT_EQ(window.scope_tab().table().current_rows, 1);
+    EXPECT_EQ(window.scope_tab().canvas().channel_bind[1], -1);
+    EXPECT_TRUE(window.scope_tab().canvas().trace_visible(0));
 }
 
 TEST_F(ScopeEndToEnd, DisconnectAndConnectAgainResumeTheStream) {
-    QTest::mouseClick(window.grid_layout->check_box_ch[0], Qt::LeftButton);
-    TreePickerDriver picker(window.grid_layout->source_choice_ch[0]);
+    QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
+    TreePickerDriver picker(window.scope_tab().table().source_choice_ch[0]);
     ASSERT_TRUE(picker.choose("Метка времени"));
     connect_window();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 1); }, FRAME_WAIT_MS));
 
-    QTest::mouseClick(window.button_disconnect, Qt::LeftButton);
-    EXPECT_EQ(window.client, nullptr);
-    EXPECT_TRUE(window.button_connect->isEnabled());
-    EXPECT_TRUE(window.line_ip_address->isEnabled());
-    EXPECT_TRUE(window.box_port_data->isEnabled());
-    EXPECT_FALSE(window.button_disconnect->isEnabled());
-    EXPECT_FALSE(window.button_start_2d->isEnabled());
+    QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
+    EXPECT_EQ(window.client(), nullptr);
+    EXPECT_TRUE(form.button_connect->isEnabled());
+    EXPECT_TRUE(form.line_ip_address->isEnabled());
+    EXPECT_TRUE(form.box_port_data->isEnabled());
+    EXPECT_FALSE(form.button_disconnect->isEnabled());
+    EXPECT_FALSE(form.button_start_2d->isEnabled());
     // Nothing more arrives: the indicator stays still.
     QTest::qWait(300);
-    const bool indicator = window.radio_button_new_data->isChecked();
+    const bool indicator = form.radio_button_new_data->isChecked();
     QTest::qWait(500);
-    EXPECT_EQ(window.radio_button_new_data->isChecked(), indicator);
+    EXPECT_EQ(form.radio_button_new_data->isChecked(), indicator);
 
     const double last = trace(0).first().y();
     connect_window();
@@ -170,16 +174,19 @@ TEST_P(ClosingTheWindow, EndsWithinASecond) {
     StandinProcess server(scenario == "streaming" ? QStringList() : QStringList{"--silent-after", "4000"});
     ASSERT_GT(server.port, 0);
     Oscilloscope window(OSC_FORM_DIR);
+    WindowForm form{window};
     window.show();
-    window.box_port_data->setValue(server.port);
-    QTest::mouseClick(window.button_connect, Qt::LeftButton);
-    ASSERT_NE(window.client, nullptr);
-    std::weak_ptr<ScopeClient> client = window.client;
+    form.box_port_data->setValue(server.port);
+    QTest::mouseClick(form.button_connect, Qt::LeftButton);
+    ASSERT_NE(window.client(), nullptr);
+    std::weak_ptr<ScopeClient> client = window.client();
     // Two blocks in (the silent server stops after them); then let the receive loop wait.
-    const bool indicator = window.radio_button_new_data->isChecked();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.radio_button_new_data->isChecked() != indicator; }, FRAME_WAIT_MS));
+    const bool indicator = form.radio_button_new_data->isChecked();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.radio_button_new_data->isChecked() != indicator; }, FRAME_WAIT_MS));
     QTest::qWait(500);
-    if (scenario == "disconnected while silent") QTest::mouseClick(window.button_disconnect, Qt::LeftButton);
+    if (scenario == "disconnected while silent")
+        QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
 
     QElapsedTimer clock;
     clock.start();

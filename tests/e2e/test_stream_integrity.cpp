@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -17,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "acquisition_session.h"
 #include "export_check.h"
 #include "oscilloscope.h"
 #include "plot_data.h"
@@ -25,24 +25,25 @@
 #include "scope_client.h"
 #include "standin_process.h"
 #include "standin_server.h"
+#include "window_form.h"
 
 namespace {
 
 constexpr int WAIT_MS = 20000;
 const QString SAVED = QStringLiteral("Сохранено в: ");
 
-Series published_stamps(PlotData& data) {
-    QMutexLocker locker(&data.mutex);
-    return data.data_plot.empty() ? Series() : data.data_plot[0];
+Series published_stamps(const AcquisitionSession& session) {
+    return session.published_series(0);
 }
 
 // Exports the published frame into `work`; returns the export's folder, or an empty path.
 QString export_frame(Oscilloscope& window, const QTemporaryDir& work) {
     const QString previous = QDir::currentPath();
     if (!QDir::setCurrent(work.path())) return QString();
-    QTest::mouseClick(window.button_save_data, Qt::LeftButton);
+    const WindowForm form(window);
+    QTest::mouseClick(form.button_save_data, Qt::LeftButton);
     QDir::setCurrent(previous);
-    const QString label = window.label_save_data->text();
+    const QString label = form.label_save_data->text();
     if (!label.startsWith(SAVED)) return QString();
     return work.path() + label.mid(SAVED.size());
 }
@@ -68,12 +69,14 @@ protected:
         window.resize(1200, 800);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.box_port_data->setValue(port);
-        QTest::mouseClick(window.button_connect, Qt::LeftButton);
-        ASSERT_NE(window.client, nullptr);
+        form.box_port_data->setValue(port);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
+        ASSERT_NE(window.client(), nullptr);
     }
 
     Oscilloscope window{OSC_FORM_DIR};
+
+    WindowForm form{window};
 };
 
 }  // namespace
@@ -99,13 +102,13 @@ TEST_F(StreamIntegrity, CutInsideARecordGivesFramesOfOneConnectionAsSent) {
     for (qint64 after : {*std::next(starts.begin()), *std::next(starts.begin(), 3)}) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const Series stamps = published_stamps(window.canvas->data);
+                const Series stamps = published_stamps(window.session());
                 return !stamps.isEmpty() && stamps.first() >= after;
             },
             WAIT_MS))
             << "no frame from connection starting at " << after;
         const QString folder = export_frame(window, work);
-        ASSERT_FALSE(folder.isEmpty()) << window.label_save_data->text().toStdString();
+        ASSERT_FALSE(folder.isEmpty()) << form.label_save_data->text().toStdString();
         EXPECT_TRUE(export_is_as_sent(folder, length, starts));
         exported.insert(ExportCheck::first_stamp(folder));
         QDir(folder).removeRecursively();
@@ -119,18 +122,21 @@ TEST_F(StreamIntegrity, DisconnectAndConnectNeverShowAMixedFrame) {
     StandinProcess server({"--rate-multiple", "2", "--continue-counter"});
     ASSERT_GT(server.port, 0);
     open_window(server.port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !published_stamps(window.canvas->data).isEmpty(); }, WAIT_MS));
-    const Series first = published_stamps(window.canvas->data);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !published_stamps(window.session()).isEmpty(); }, WAIT_MS));
+    const Series first = published_stamps(window.session());
     // Into the middle of the next frame: 0.5 s frames at twice the real rate take 0.25 s.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return published_stamps(window.canvas->data).first() != first.first(); }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return published_stamps(window.session()).first() != first.first(); }, WAIT_MS));
     QTest::qWait(120);
-    QTest::mouseClick(window.button_disconnect, Qt::LeftButton);
+    QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
     QTest::qWait(200);
-    const Series shown = published_stamps(window.canvas->data);
-    QTest::mouseClick(window.button_connect, Qt::LeftButton);
-    ASSERT_NE(window.client, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return published_stamps(window.canvas->data).first() != shown.first(); }, WAIT_MS));
-    const Series next = published_stamps(window.canvas->data);
+    const Series shown = published_stamps(window.session());
+    QTest::mouseClick(form.button_connect, Qt::LeftButton);
+    ASSERT_NE(window.client(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return published_stamps(window.session()).first() != shown.first(); }, WAIT_MS));
+    const Series next = published_stamps(window.session());
     ASSERT_EQ(next.size(), 5 * PlotData::SEGMENT_LENGTH);
     EXPECT_GT(next.first(), shown.last() + 1) << "the new connection counts on after a gap";
     for (int i = 1; i < next.size(); ++i) ASSERT_EQ(next[i], next[i - 1] + 1) << "sample " << i;
@@ -141,7 +147,7 @@ TEST_F(StreamIntegrity, DisconnectAndConnectNeverShowAMixedFrame) {
 TEST_F(StreamIntegrity, LinkStateLabelFollowsTheLink) {
     auto server = std::make_unique<StandinProcess>(QStringList{"--silent-after", "2000"});
     ASSERT_GT(server->port, 0);
-    QLabel* label = window.label_connection_state;
+    QLabel* label = form.label_connection_state;
     EXPECT_TRUE(label->text().isEmpty());
     open_window(server->port);
     EXPECT_TRUE(label->text().isEmpty());
@@ -152,7 +158,7 @@ TEST_F(StreamIntegrity, LinkStateLabelFollowsTheLink) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == "Нет связи, переподключение…"; }, 3000));
     QTest::qWait(1500);
     EXPECT_EQ(label->text(), "Нет связи, переподключение…") << "refused attempts keep it";
-    QTest::mouseClick(window.button_disconnect, Qt::LeftButton);
+    QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
     QTest::qWait(50);
     EXPECT_TRUE(label->text().isEmpty());
     EXPECT_TRUE(label->styleSheet().isEmpty());

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "../core/log_capture.h"
+#include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
@@ -27,6 +28,8 @@
 #include "ruler_2d.h"
 #include "scope_canvas.h"
 #include "standin_process.h"
+#include "trajectory_tab.h"
+#include "window_form.h"
 
 namespace {
 
@@ -89,13 +92,14 @@ protected:
         server = std::make_unique<StandinProcess>(options);
         ASSERT_GT(server->port, 0);
         window = std::make_unique<Oscilloscope>(OSC_FORM_DIR);
+        form = WindowForm(*window);
         window->resize(1400, 860);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         show_trajectory_tab();
-        window->box_port_data->setValue(server->port);
-        QTest::mouseClick(window->button_connect, Qt::LeftButton);
-        ASSERT_NE(window->client, nullptr);
+        form.box_port_data->setValue(server->port);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
+        ASSERT_NE(window->client(), nullptr);
     }
 
     void TearDown() override {
@@ -105,32 +109,31 @@ protected:
     }
 
     void show_trajectory_tab() {
-        window->tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
+        form.tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
     }
 
-    Canvas2D& views() { return *window->canvas->canvas_2d; }
-    Plot2D& capture() { return window->canvas->data.plot_2d; }
-    Series series(int s) {
-        QMutexLocker locker(&window->canvas->data.mutex);
-        return capture().data_2d[static_cast<size_t>(s)];
+    Canvas2D& views() { return window->trajectory_tab().views(); }
+    AcquisitionSession::Capture capture() { return window->session().capture(); }
+    Series series(int s) { return capture().series[static_cast<size_t>(s)]; }
+    QVector<double> time_base() { return capture().time; }
+    // End of the time view's page.
+    int page_end() {
+        return window->session().read_capture(
+            [](const Plot2D& capture) { return capture.time_x_max.load(); });
     }
-    QVector<double> time_base() {
-        QMutexLocker locker(&window->canvas->data.mutex);
-        return capture().time_arr;
-    }
-    int captured() { return series(0).size(); }
+    int captured() { return int(window->session().capture_size().first); }
     bool wait_captured(int samples, int timeout_ms = 20000) {
         return wait_until([&] { return captured() >= samples; }, timeout_ms);
     }
 
     // Start, Stop, Pause enabled; X/Y and point-step combo boxes enabled.
     void expect_buttons(bool start, bool stop, bool pause, bool axes, bool step) {
-        EXPECT_EQ(window->button_start_2d->isEnabled(), start);
-        EXPECT_EQ(window->button_stop_2d->isEnabled(), stop);
-        EXPECT_EQ(window->button_pause_2d->isEnabled(), pause);
-        EXPECT_EQ(window->combo_box_2d_x->isEnabled(), axes);
-        EXPECT_EQ(window->combo_box_2d_y->isEnabled(), axes);
-        EXPECT_EQ(window->combo_box_2d_frequency_view->isEnabled(), step);
+        EXPECT_EQ(form.button_start_2d->isEnabled(), start);
+        EXPECT_EQ(form.button_stop_2d->isEnabled(), stop);
+        EXPECT_EQ(form.button_pause_2d->isEnabled(), pause);
+        EXPECT_EQ(form.combo_box_2d_x->isEnabled(), axes);
+        EXPECT_EQ(form.combo_box_2d_y->isEnabled(), axes);
+        EXPECT_EQ(form.combo_box_2d_frequency_view->isEnabled(), step);
     }
     void expect_rulers_active(bool active) {
         EXPECT_EQ(views().ruler->active, active);
@@ -152,22 +155,23 @@ protected:
 
     std::unique_ptr<StandinProcess> server;
     std::unique_ptr<Oscilloscope> window;
+    WindowForm form;
 };
 
 TEST_F(TrajectoryEndToEnd, StartPauseStopDriveTheCaptureButtonsAndRulers) {
     open();
     expect_buttons(true, false, false, true, true);
-    window->label_save_data_2d->setText("earlier export");
-    window->label_warnings_2d->setText("earlier warning");
+    form.label_save_data_2d->setText("earlier export");
+    form.label_warnings_2d->setText("earlier warning");
 
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     expect_buttons(false, true, true, false, false);
     expect_rulers_active(false);
-    EXPECT_EQ(window->label_save_data_2d->text(), "");
-    EXPECT_EQ(window->label_warnings_2d->text(), "");
+    EXPECT_EQ(form.label_save_data_2d->text(), "");
+    EXPECT_EQ(form.label_warnings_2d->text(), "");
     ASSERT_TRUE(wait_captured(3 * BLOCK));
 
-    QTest::mouseClick(window->button_pause_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_pause_2d, Qt::LeftButton);
     expect_buttons(true, true, false, false, false);
     expect_rulers_active(true);
     const Series before_pause = series(0);
@@ -177,10 +181,10 @@ TEST_F(TrajectoryEndToEnd, StartPauseStopDriveTheCaptureButtonsAndRulers) {
     EXPECT_EQ(series(0), before_pause);
 
     // Start after a pause appends: samples kept, time base running on.
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     expect_buttons(false, true, true, false, false);
     ASSERT_TRUE(wait_captured(before_pause.size() + 2 * BLOCK));
-    QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_stop_2d, Qt::LeftButton);
     expect_buttons(true, false, false, true, true);
     expect_rulers_active(true);
     const Series stopped = series(0);
@@ -188,34 +192,34 @@ TEST_F(TrajectoryEndToEnd, StartPauseStopDriveTheCaptureButtonsAndRulers) {
     const QVector<double> time = time_base();
     ASSERT_EQ(time.size(), stopped.size());
     for (int k = 0; k < time.size(); k += 997) EXPECT_DOUBLE_EQ(time[k], k / 20000.0) << k;
-    EXPECT_EQ(capture().time_x_max, 10);
+    EXPECT_EQ(page_end(), 10);
 
     draw_ruler();
     EXPECT_EQ(views().ruler->line()->size(), 2);
     EXPECT_FALSE(views().ruler->text_box()->text().isEmpty());
 
     // Start after a stop empties the rulers and restarts the capture from time 0.
-    window->label_max_error_x->setText("kept");
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    form.label_max_error_x->setText("kept");
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     expect_rulers_active(false);
     EXPECT_EQ(views().ruler->line()->size(), 0);
     EXPECT_TRUE(views().ruler->text_box()->text().isEmpty());
     ASSERT_TRUE(wait_until([&] { return captured() > 0 && captured() < stopped.size(); }, 10000));
     EXPECT_EQ(time_base().front(), 0.0);
 
-    QTest::mouseClick(window->button_disconnect, Qt::LeftButton);
+    QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
     expect_buttons(false, false, false, false, false);
 }
 
 TEST_F(TrajectoryEndToEnd, AxisNineIsCapturedAsZerosWithTheErrorOfItsReference) {
     open();
-    choose(window->combo_box_2d_x, "9");
-    EXPECT_EQ(capture().axis_x_2d, 9);
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    choose(form.combo_box_2d_x, "9");
+    EXPECT_EQ(capture().axis_x, 9);
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     ASSERT_TRUE(wait_captured(5 * BLOCK));
-    ASSERT_TRUE(wait_until([&] { return label_number(window->label_max_error_x, ERROR_X) > 0; },
-                           5000));
-    QTest::mouseClick(window->button_pause_2d, Qt::LeftButton);
+    ASSERT_TRUE(
+        wait_until([&] { return label_number(form.label_max_error_x, ERROR_X) > 0; }, 5000));
+    QTest::mouseClick(form.button_pause_2d, Qt::LeftButton);
     QTest::qWait(100);
 
     const Series position = series(0), velocity = series(2), reference = series(1);
@@ -223,39 +227,42 @@ TEST_F(TrajectoryEndToEnd, AxisNineIsCapturedAsZerosWithTheErrorOfItsReference) 
     EXPECT_EQ(velocity, Series(velocity.size(), 0));
     EXPECT_NE(reference, Series(reference.size(), 0));
     // The label shows the largest |reference| of the capture as of one of its last blocks.
-    const qint64 shown = label_number(window->label_max_error_x, ERROR_X);
+    const qint64 shown = label_number(form.label_max_error_x, ERROR_X);
     bool matches = false;
     for (int length = position.size(); length > 0 && length >= position.size() - 3 * BLOCK;
          length -= BLOCK)
         matches = matches || shown == max_error(position, reference, length);
     EXPECT_TRUE(matches) << shown;
-    EXPECT_GE(label_number(window->label_max_error_y, ERROR_Y), 0);
+    EXPECT_GE(label_number(form.label_max_error_y, ERROR_Y), 0);
 }
 
 TEST_F(TrajectoryEndToEnd, ViewsAndErrorLabelsRestWhileTheScopeTabIsShown) {
     open();
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
-    ASSERT_TRUE(wait_until([&] { return views().plot_pos->size() > 0 &&
-                                        label_number(window->label_max_error_y, ERROR_Y) >= 0; },
-                           10000));
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return views().plot_pos->size() > 0 &&
+                   label_number(form.label_max_error_y, ERROR_Y) >= 0;
+        },
+        10000));
 
-    window->tab_widget->setCurrentWidget(window->tab_scope);
+    form.tab_widget->setCurrentWidget(form.tab_scope);
     QTest::qWait(50);
-    window->label_max_error_x->setText("resting");
-    window->label_max_error_y->setText("resting");
+    form.label_max_error_x->setText("resting");
+    form.label_max_error_y->setText("resting");
     const QVector<double> path = views().plot_pos->x_data();
     const int samples = captured();
     ASSERT_TRUE(wait_captured(samples + 7 * BLOCK));
     QTest::qWait(50);
-    EXPECT_EQ(window->label_max_error_x->text(), "resting");
+    EXPECT_EQ(form.label_max_error_x->text(), "resting");
     EXPECT_EQ(views().plot_pos->x_data(), path);
 
     show_trajectory_tab();
     ASSERT_TRUE(wait_until([&] { return views().plot_pos->size() > path.size(); }, 10000));
-    ASSERT_TRUE(wait_until([&] { return label_number(window->label_max_error_x, ERROR_X) >= 0; },
-                           5000));
-    const qint64 shown = label_number(window->label_max_error_x, ERROR_X);
-    QTest::mouseClick(window->button_pause_2d, Qt::LeftButton);
+    ASSERT_TRUE(
+        wait_until([&] { return label_number(form.label_max_error_x, ERROR_X) >= 0; }, 5000));
+    const qint64 shown = label_number(form.label_max_error_x, ERROR_X);
+    QTest::mouseClick(form.button_pause_2d, Qt::LeftButton);
     const Series actual = series(0), reference = series(1);
     EXPECT_LE(shown, max_error(actual, reference, actual.size()));
     EXPECT_GE(shown, max_error(actual, reference, samples));
@@ -263,8 +270,8 @@ TEST_F(TrajectoryEndToEnd, ViewsAndErrorLabelsRestWhileTheScopeTabIsShown) {
 
 TEST_F(TrajectoryEndToEnd, TimePageRowsAndPointStep) {
     open({"--rate-multiple", "4"});
-    QTest::mouseClick(window->radio_button_time_2d, Qt::LeftButton);
-    EXPECT_EQ(window->layout_plot_2d->currentIndex(), 1);
+    QTest::mouseClick(form.radio_button_time_2d, Qt::LeftButton);
+    EXPECT_EQ(qobject_cast<QStackedLayout*>(form.widget_plot_2d->layout())->currentIndex(), 1);
     EXPECT_TRUE(views().time_view_box->main_widget->isVisible());
     EXPECT_TRUE(views().canvas_time->isVisible());
 
@@ -280,53 +287,55 @@ TEST_F(TrajectoryEndToEnd, TimePageRowsAndPointStep) {
     EXPECT_EQ(views().multiply_coef[0], 0.1);
 
     // Pages of 10 s: the second page shows once the capture passes 10 s.
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
-    ASSERT_TRUE(wait_until([&] {
-        return capture().time_x_max == 20 && !views().plots_time[0]->x_data().isEmpty() &&
-               views().plots_time[0]->x_data().front() == 10.0;
-    }, 30000));
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return page_end() == 20 && !views().plots_time[0]->x_data().isEmpty() &&
+                   views().plots_time[0]->x_data().front() == 10.0;
+        },
+        30000));
     EXPECT_EQ(views().canvas_time->x_range(), (std::pair<double, double>(10, 20)));
     EXPECT_TRUE(hidden_and_empty());
 
-    QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_stop_2d, Qt::LeftButton);
     EXPECT_EQ(views().plots_time[0]->y_data(), scaled(series(0), 1, 0.1));
     EXPECT_TRUE(hidden_and_empty());
 
-    choose(window->combo_box_2d_frequency_view, "5");
-    EXPECT_EQ(capture().frequency_of_points_to_show, 5);
+    choose(form.combo_box_2d_frequency_view, "5");
+    EXPECT_EQ(views().point_step(), 5);
     EXPECT_EQ(views().plots_time[0]->y_data(), scaled(series(0), 5, 0.1));
     EXPECT_EQ(views().plot_pos->x_data(), scaled(series(0), 5, 1));
     EXPECT_TRUE(hidden_and_empty());
 
-    QTest::mouseClick(window->radio_button_traj_2d, Qt::LeftButton);
-    EXPECT_EQ(window->layout_plot_2d->currentIndex(), 0);
+    QTest::mouseClick(form.radio_button_traj_2d, Qt::LeftButton);
+    EXPECT_EQ(qobject_cast<QStackedLayout*>(form.widget_plot_2d->layout())->currentIndex(), 0);
     EXPECT_TRUE(views().canvas->isVisible());
 }
 
 TEST_F(TrajectoryEndToEnd, SizeWarningThenForcedStop) {
     open({"--fast"});
-    window->tab_widget->setCurrentWidget(window->tab_scope);
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    form.tab_widget->setCurrentWidget(form.tab_scope);
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
 
     // 556 blocks: 9 x 1112000 >= 10000000.
-    ASSERT_TRUE(wait_until([&] { return window->label_warnings_2d->text() == SIZE_WARNING; }, 90000));
-    EXPECT_EQ(window->label_warnings_2d->styleSheet(), "color: black;");
+    ASSERT_TRUE(wait_until([&] { return form.label_warnings_2d->text() == SIZE_WARNING; }, 90000));
+    EXPECT_EQ(form.label_warnings_2d->styleSheet(), "color: black;");
     EXPECT_GE(captured(), 556 * BLOCK);
-    EXPECT_TRUE(capture().active);
+    EXPECT_TRUE(window->session().capture_active());
 
     // 1112 blocks: 9 x 2224000 >= 20000000.
-    ASSERT_TRUE(wait_until([&] { return !capture().active; }, 90000));
-    EXPECT_EQ(window->label_warnings_2d->text(), SIZE_STOP);
-    EXPECT_EQ(window->label_warnings_2d->styleSheet(), "color: red;");
+    ASSERT_TRUE(wait_until([&] { return !window->session().capture_active(); }, 90000));
+    EXPECT_EQ(form.label_warnings_2d->text(), SIZE_STOP);
+    EXPECT_EQ(form.label_warnings_2d->styleSheet(), "color: red;");
     EXPECT_GE(captured(), 1112 * BLOCK);
     expect_buttons(true, false, false, true, true);
     expect_rulers_active(true);
-    EXPECT_TRUE(capture().restart_data);
+    EXPECT_TRUE(capture().restart);
     // Capture stays stopped while blocks go on arriving.
     const int kept = captured();
     QTest::qWait(300);
     EXPECT_EQ(captured(), kept);
-    EXPECT_EQ(window->label_warnings_2d->text(), SIZE_STOP);
+    EXPECT_EQ(form.label_warnings_2d->text(), SIZE_STOP);
 }
 
 TEST_F(TrajectoryEndToEnd, ExportWritesTheCapturedSeries) {
@@ -340,13 +349,13 @@ TEST_F(TrajectoryEndToEnd, ExportWritesTheCapturedSeries) {
     } restore{previous};
 
     open();
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     ASSERT_TRUE(wait_captured(2 * BLOCK));
-    QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
+    QTest::mouseClick(form.button_stop_2d, Qt::LeftButton);
 
     auto export_folder = [this] {
-        QTest::mouseClick(window->button_save_data_2d, Qt::LeftButton);
-        const QString text = window->label_save_data_2d->text();
+        QTest::mouseClick(form.button_save_data_2d, Qt::LeftButton);
+        const QString text = form.label_save_data_2d->text();
         EXPECT_TRUE(text.startsWith("Сохранено в: /data_saved/data_2D_")) << text.toStdString();
         return QDir(QDir::currentPath() + text.mid(QString("Сохранено в: ").size()));
     };
@@ -366,13 +375,13 @@ TEST_F(TrajectoryEndToEnd, ExportWritesTheCapturedSeries) {
     for (int s = 0; s < 8; ++s) EXPECT_EQ(read(first, names[s]), bytes_of(series(s))) << s;
 
     // X = Y: the Y series take the four names of the axis.
-    choose(window->combo_box_2d_x, "3");
-    choose(window->combo_box_2d_y, "3");
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
-    EXPECT_EQ(window->label_save_data_2d->text(), "");
-    ASSERT_TRUE(wait_until([&] { return capture().axis_x_2d == 3 && captured() > 0 &&
-                                        series(4) == series(0); }, 10000));
-    QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
+    choose(form.combo_box_2d_x, "3");
+    choose(form.combo_box_2d_y, "3");
+    QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
+    EXPECT_EQ(form.label_save_data_2d->text(), "");
+    ASSERT_TRUE(wait_until(
+        [&] { return capture().axis_x == 3 && captured() > 0 && series(4) == series(0); }, 10000));
+    QTest::mouseClick(form.button_stop_2d, Qt::LeftButton);
     const QDir second = export_folder();
     EXPECT_NE(second.path(), first.path());
     QStringList files = second.entryList(QDir::Files);
@@ -390,8 +399,8 @@ TEST_F(TrajectoryEndToEnd, ExportWritesTheCapturedSeries) {
     ASSERT_TRUE(obstacle.open(QIODevice::WriteOnly));
     obstacle.close();
     LogCapture log;
-    QTest::mouseClick(window->button_save_data_2d, Qt::LeftButton);
-    const QString failure = window->label_save_data_2d->text();
+    QTest::mouseClick(form.button_save_data_2d, Qt::LeftButton);
+    const QString failure = form.label_save_data_2d->text();
     EXPECT_TRUE(failure.startsWith("Ошибка сохранения: Export failed:")) << failure.toStdString();
     EXPECT_EQ(log.error_lines(), QStringList{failure.mid(QString("Ошибка сохранения: ").size())});
 }

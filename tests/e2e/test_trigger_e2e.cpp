@@ -18,12 +18,14 @@
 #include "plot_canvas.h"
 #include "scope_canvas.h"
 #include "scope_client.h"
+#include "scope_tab.h"
 #include "scope_table.h"
 #include "scope_trigger.h"
 #include "standin_process.h"
 #include "tree_combo_box.h"
 #include "tree_picker_driver.h"
 #include "vertical_line.h"
+#include "window_form.h"
 
 namespace {
 
@@ -61,16 +63,16 @@ protected:
         window.resize(1400, 1000);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.box_port_data->setValue(server.port);
-        QTest::mouseClick(window.button_connect, Qt::LeftButton);
-        ASSERT_NE(window.client, nullptr);
+        form.box_port_data->setValue(server.port);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
+        ASSERT_NE(window.client(), nullptr);
         // Channel 1 shows the time stamp.
-        QTest::mouseClick(window.grid_layout->check_box_ch[0], Qt::LeftButton);
-        TreePickerDriver picker(window.grid_layout->source_choice_ch[0]);
+        QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
+        TreePickerDriver picker(window.scope_tab().table().source_choice_ch[0]);
         ASSERT_TRUE(picker.choose("Метка времени"));
     }
 
-    ScopeTrigger& trigger() { return *window.trigger; }
+    ScopeTrigger& trigger() { return window.scope_tab().trigger(); }
     QString state() { return trigger().label_trigger_state->text(); }
 
     void choose_mode(const QString& mode) {
@@ -89,26 +91,28 @@ protected:
     QDir save() {
         const QString previous = QDir::currentPath();
         EXPECT_TRUE(QDir::setCurrent(work.path()));
-        QTest::mouseClick(window.button_save_data, Qt::LeftButton);
+        QTest::mouseClick(form.button_save_data, Qt::LeftButton);
         EXPECT_TRUE(QDir::setCurrent(previous));
-        const QString label = window.label_save_data->text();
+        const QString label = form.label_save_data->text();
         EXPECT_TRUE(label.startsWith("Сохранено в: ")) << label.toStdString();
         return QDir(work.path() + label.mid(QString("Сохранено в: ").size()));
     }
 
     // The trace of channel 1 puts record `record` of the frame at x = 0 and spans 0.5 s.
     bool shows_frame_with_origin(int record, int length = FRAME) {
-        const QVector<QPointF> points = window.canvas->trace_points(0);
-        if (points.size() != length || window.canvas->origin_record() != record) return false;
+        const QVector<QPointF> points = window.scope_tab().canvas().trace_points(0);
+        if (points.size() != length || window.scope_tab().canvas().origin_record() != record)
+            return false;
         const int origin = std::max(record, 0);
         const double time = length / 20000.0;
         return points[origin].x() == 0.0 &&
                qAbs(points.last().x() - points.first().x() - time) < 1e-12 &&
-               window.canvas->trigger_line->is_visible() == (record >= 0);
+               window.scope_tab().canvas().trigger_line->is_visible() == (record >= 0);
     }
 
     StandinProcess server{QStringList{"--event-every", "0.3"}};
     Oscilloscope window{OSC_FORM_DIR};
+    WindowForm form{window};
     QTemporaryDir work;
 };
 
@@ -133,7 +137,7 @@ TEST_F(TriggerEndToEnd, NormalShowsEachEventWithItsHistorySampleExact) {
         const qint32 first = stamps[0];
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const auto points = window.canvas->trace_points(0);
+                const auto points = window.scope_tab().canvas().trace_points(0);
                 return !points.isEmpty() && points.first().y() > first;
             },
             WAIT_MS));
@@ -152,8 +156,8 @@ TEST_F(TriggerEndToEnd, SingleStopsOnOneEventUntilArmedAgain) {
 
     // Events go on; the frame stays, and changes of position and display time wait for «Пуск».
     trigger().spin_box_trigger_position->setValue(50);
-    window.combo_box_time_to_show->setCurrentIndex(window.combo_box_time_to_show->findText("0.3"));
-    window.change_time();
+    form.combo_box_time_to_show->setCurrentIndex(form.combo_box_time_to_show->findText("0.3"));
+    window.scope_tab().change_time();
     QTest::qWait(1000);
     EXPECT_EQ(state(), "Остановлено");
     EXPECT_EQ(read_series(save(), "Метка_времени.dat"), frozen);
@@ -185,7 +189,8 @@ TEST_F(TriggerEndToEnd, AutoRunsFreeWithoutEventsAndTriggersWhenOneComes) {
     EXPECT_TRUE(consecutive(read_series(save(), "Метка_времени.dat")));
 
     // A level the time stamp reaches in a second: that record becomes the trigger.
-    const int level = static_cast<int>(window.canvas->trace_points(0).last().y()) + 20000;
+    const int level =
+        static_cast<int>(window.scope_tab().canvas().trace_points(0).last().y()) + 20000;
     trigger().spin_box_trigger_level->setValue(level);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_frame_with_origin(TRIGGER_RECORD); }, WAIT_MS));
     const auto stamps = read_series(save(), "Метка_времени.dat");

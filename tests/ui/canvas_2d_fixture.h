@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "../core/block_builder.h"
+#include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
@@ -28,10 +28,9 @@ inline QByteArray smooth_block(int raw_fields, int block) {
 class Canvas2DFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        capture.change_2d_x_axis(1);
-        capture.change_2d_y_axis(2);
-        views = std::make_unique<Canvas2D>(&canvas, &toolbar, &capture, &canvas_time,
-                                           &toolbar_time);
+        session.change_capture_axis_x(1);
+        session.change_capture_axis_y(2);
+        views = std::make_unique<Canvas2D>(&canvas, &toolbar, session, &canvas_time, &toolbar_time);
     }
 
     // Parses `count` more blocks of the synthetic stream.
@@ -39,8 +38,9 @@ protected:
         static std::vector<QByteArray> blocks;
         const int distinct = 4;
         while (static_cast<int>(blocks.size()) < distinct)
-            blocks.push_back(smooth_block(plot_data.num_fields_raw, static_cast<int>(blocks.size())));
-        for (int i = 0; i < count; ++i) plot_data.parse_new_block(blocks[_next_block++ % distinct]);
+            blocks.push_back(
+                smooth_block(session.num_fields_raw(), static_cast<int>(blocks.size())));
+        for (int i = 0; i < count; ++i) session.parse_new_block(blocks[_next_block++ % distinct]);
     }
 
     // A refresh now, whatever the call counter says, with its plot changes carried out.
@@ -50,17 +50,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    Series series(int s) {
-        QMutexLocker locker(&plot_data.mutex);
-        return capture.data_2d[static_cast<size_t>(s)];
-    }
-    QVector<double> time_base() {
-        QMutexLocker locker(&plot_data.mutex);
-        return capture.time_arr;
+    Series series(int s) { return session.capture().series[static_cast<size_t>(s)]; }
+    QVector<double> time_base() { return session.capture().time; }
+    // End of the time view's page.
+    int page_end() {
+        return session.read_capture(
+            [](const Plot2D& capture) { return capture.time_x_max.load(); });
     }
 
-    PlotData plot_data;
-    Plot2D& capture = plot_data.plot_2d;
+    AcquisitionSession session;
     PlotCanvas canvas{20, 10, 100};
     NavigationToolbar toolbar{&canvas};
     PlotCanvas canvas_time{20, 10, 100};

@@ -68,7 +68,7 @@ TEST_F(Canvas2DTest, TracesTakePaletteColoursAndRulersStartInactive) {
 }
 
 TEST_F(Canvas2DTest, RefreshesOnEveryFifthCallWhileCaptureIsActive) {
-    capture.start();
+    session.start_capture();
     std::vector<int> refreshed;
     int call = 0;
     auto one_block_and_update = [&] {
@@ -89,24 +89,24 @@ TEST_F(Canvas2DTest, RefreshesOnEveryFifthCallWhileCaptureIsActive) {
         ++call;
         views->update();
     }
-    capture.start();
+    session.start_capture();
     refreshed.clear();
     for (int i = 0; i < 6; ++i) one_block_and_update();
     EXPECT_EQ(refreshed, (std::vector<int>{37, 42}));
 }
 
 TEST_F(Canvas2DTest, TimePageMovesOnOnePagePerRefresh) {
-    capture.start();
+    session.start_capture();
     feed(1);
     refresh();
-    EXPECT_EQ(capture.time_x_max, 10);
+    EXPECT_EQ(page_end(), 10);
     EXPECT_EQ(canvas_time.x_range(), (std::pair<double, double>(0, 10)));
 
     feed(100);  // last captured time 10.09995 s
     refresh();
     const int step = 10;
     EXPECT_EQ(views->plots_time[2]->x_data(), expected(time_base(), 0, step));
-    EXPECT_EQ(capture.time_x_max, 20);
+    EXPECT_EQ(page_end(), 20);
     EXPECT_EQ(canvas_time.x_range(), (std::pair<double, double>(10, 20)));
     EXPECT_EQ(toolbar_time.view_history().size(), 1u);
 
@@ -126,7 +126,7 @@ TEST_F(Canvas2DTest, TimePageMovesOnOnePagePerRefresh) {
     std::vector<int> page_ends;
     for (int i = 0; i < 3; ++i) {
         refresh();
-        page_ends.push_back(capture.time_x_max);
+        page_ends.push_back(page_end());
     }
     EXPECT_EQ(page_ends, (std::vector<int>{30, 40, 40}));
     EXPECT_EQ(canvas_time.x_range(), (std::pair<double, double>(30, 40)));
@@ -134,7 +134,7 @@ TEST_F(Canvas2DTest, TimePageMovesOnOnePagePerRefresh) {
 }
 
 TEST_F(Canvas2DTest, PauseAndStopShowTheWholeCaptureInTheTimePlot) {
-    capture.start();
+    session.start_capture();
     feed(30);
     refresh();
     const int path_points = views->plot_pos->size();
@@ -150,12 +150,12 @@ TEST_F(Canvas2DTest, PauseAndStopShowTheWholeCaptureInTheTimePlot) {
     }
     EXPECT_LT(canvas_time.x_range().first, 0);
     EXPECT_GT(canvas_time.x_range().second, time.last());
-    EXPECT_EQ(capture.time_x_max, 10);
+    EXPECT_EQ(page_end(), 10);
     EXPECT_EQ(views->plot_pos->size(), path_points);  // the X-Y plot keeps its last refresh
 
     views->stop();
-    EXPECT_EQ(capture.time_x_max, 10);
-    EXPECT_FALSE(capture.active);
+    EXPECT_EQ(page_end(), 10);
+    EXPECT_FALSE(session.capture_active());
     views->change_point_frequency(1);
     EXPECT_EQ(views->plots_time[5]->size(), 60000);
     EXPECT_EQ(views->plot_pos->size(), 60000);
@@ -163,15 +163,15 @@ TEST_F(Canvas2DTest, PauseAndStopShowTheWholeCaptureInTheTimePlot) {
 
 TEST_F(Canvas2DTest, StopWithNothingCapturedLeavesTheTimePlot) {
     canvas_time.set_x_range(3, 7);
-    capture.start();
+    session.start_capture();
     views->stop();
     EXPECT_EQ(canvas_time.x_range(), (std::pair<double, double>(3, 7)));
     EXPECT_EQ(views->plots_time[0]->size(), 0);
-    EXPECT_EQ(capture.time_x_max, 10);
+    EXPECT_EQ(page_end(), 10);
 }
 
 TEST_F(Canvas2DTest, HiddenTimeTraceStaysEmptyUntilShownAgain) {
-    capture.start();
+    session.start_capture();
     feed(6);
     views->time_set_view(7, false);
     auto is_cleared = [this] {
@@ -193,7 +193,7 @@ TEST_F(Canvas2DTest, HiddenTimeTraceStaysEmptyUntilShownAgain) {
 }
 
 TEST_F(Canvas2DTest, MultiplierScalesTheTimeTraceButNotThePath) {
-    capture.start();
+    session.start_capture();
     feed(1);
     views->stop();
     views->time_set_multiply_coef(0, 0.00001);
@@ -202,7 +202,7 @@ TEST_F(Canvas2DTest, MultiplierScalesTheTimeTraceButNotThePath) {
 }
 
 TEST_F(Canvas2DTest, FailedRedrawIsLoggedAndTheNextOneTriesAgain) {
-    capture.start();
+    session.start_capture();
     feed(1);
     PlotTrace* broken = canvas.trace({0, 1, 2}, {0, 1});
     WarningCapture warnings;
@@ -212,19 +212,19 @@ TEST_F(Canvas2DTest, FailedRedrawIsLoggedAndTheNextOneTriesAgain) {
               "We can't redraw 2d data at this point. Error: x and y must have the same number "
               "of values");
     // The steps after the failure did not run, the traces kept their data.
-    EXPECT_EQ(capture.time_x_max, 0);
+    EXPECT_EQ(page_end(), 0);
     EXPECT_EQ(views->plot_pos->size(), PlotData::SEGMENT_LENGTH / 5);
 
     broken->set_data({0, 1}, {0, 1});
     views->redraw();
     EXPECT_EQ(WarningCapture::lines().size(), 1);
-    EXPECT_EQ(capture.time_x_max, 10);
+    EXPECT_EQ(page_end(), 10);
 }
 
 TEST_F(Canvas2DTest, WorkerRefreshChangesThePlotsOnlyOnTheGuiThread) {
     ProcessThread worker;
     worker.start();
-    capture.start();
+    session.start_capture();
     feed(6);
     views->update_count = Canvas2D::UPDATE_PERIOD;
     std::atomic<bool> done{false};
@@ -242,7 +242,7 @@ TEST_F(Canvas2DTest, WorkerRefreshChangesThePlotsOnlyOnTheGuiThread) {
 }
 
 TEST_F(Canvas2DTest, RefreshReadBeforeAStopDoesNotCoverTheFullView) {
-    capture.start();
+    session.start_capture();
     feed(6);
     views->update_count = Canvas2D::UPDATE_PERIOD;
     views->update();  // queued, not yet carried out

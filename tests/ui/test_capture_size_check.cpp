@@ -2,13 +2,14 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPushButton>
 
+#include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "oscilloscope.h"
 #include "ruler_2d.h"
-#include "scope_canvas.h"
+#include "trajectory_tab.h"
+#include "window_form.h"
 
 namespace {
 
@@ -21,14 +22,14 @@ const QString EARLIER_TEXT = QStringLiteral("earlier text");
 const QString EARLIER_STYLE = QStringLiteral("color: green;");
 
 // Samples per series on either side of each threshold: 9 x S never equals one exactly.
-constexpr int BELOW_WARN = (Oscilloscope::ARRAY_2D_LENGTH_WARN + 8) / 9 - 1;
-constexpr int AT_WARN = (Oscilloscope::ARRAY_2D_LENGTH_WARN + 8) / 9;
-constexpr int BELOW_STOP = (Oscilloscope::ARRAY_2D_LENGTH_ERROR + 8) / 9 - 1;
-constexpr int AT_STOP = (Oscilloscope::ARRAY_2D_LENGTH_ERROR + 8) / 9;
-static_assert(9LL * BELOW_WARN < Oscilloscope::ARRAY_2D_LENGTH_WARN &&
-              9LL * AT_WARN >= Oscilloscope::ARRAY_2D_LENGTH_WARN);
-static_assert(9LL * BELOW_STOP < Oscilloscope::ARRAY_2D_LENGTH_ERROR &&
-              9LL * AT_STOP >= Oscilloscope::ARRAY_2D_LENGTH_ERROR);
+constexpr int BELOW_WARN = (TrajectoryTab::ARRAY_2D_LENGTH_WARN + 8) / 9 - 1;
+constexpr int AT_WARN = (TrajectoryTab::ARRAY_2D_LENGTH_WARN + 8) / 9;
+constexpr int BELOW_STOP = (TrajectoryTab::ARRAY_2D_LENGTH_ERROR + 8) / 9 - 1;
+constexpr int AT_STOP = (TrajectoryTab::ARRAY_2D_LENGTH_ERROR + 8) / 9;
+static_assert(9LL * BELOW_WARN < TrajectoryTab::ARRAY_2D_LENGTH_WARN &&
+              9LL * AT_WARN >= TrajectoryTab::ARRAY_2D_LENGTH_WARN);
+static_assert(9LL * BELOW_STOP < TrajectoryTab::ARRAY_2D_LENGTH_ERROR &&
+              9LL * AT_STOP >= TrajectoryTab::ARRAY_2D_LENGTH_ERROR);
 
 // How the capture stands when the block comes.
 enum class Capture {
@@ -69,74 +70,77 @@ const SizeCase CASES[] = {
 
 class CaptureSizeCheck : public ::testing::TestWithParam<SizeCase> {
 protected:
-    Plot2D& capture() { return window.canvas->data.plot_2d; }
+    AcquisitionSession::Capture capture() { return window.session().capture(); }
 
     // The capture as the capture step leaves it after its blocks: S samples, restart cleared.
     void fill_capture(int samples) {
-        QMutexLocker locker(&window.canvas->data.mutex);
-        capture().data_2d.front() = Series(samples, 0);
-        capture().restart_data = false;
+        window.session().read_capture([samples](Plot2D& capture) {
+            capture.data_2d.front() = Series(samples, 0);
+            capture.restart_data = false;
+        });
     }
 
     void set_label_back() {
-        window.label_warnings_2d->setText(EARLIER_TEXT);
-        window.label_warnings_2d->setStyleSheet(EARLIER_STYLE);
+        form.label_warnings_2d->setText(EARLIER_TEXT);
+        form.label_warnings_2d->setStyleSheet(EARLIER_STYLE);
     }
 
     void expect_label(Label label) {
         const QString texts[] = {EARLIER_TEXT, SIZE_WARNING, SIZE_STOP};
         const QString styles[] = {EARLIER_STYLE, "color: black;", "color: red;"};
-        EXPECT_EQ(window.label_warnings_2d->text().toStdString(),
+        EXPECT_EQ(form.label_warnings_2d->text().toStdString(),
                   texts[static_cast<int>(label)].toStdString());
-        EXPECT_EQ(window.label_warnings_2d->styleSheet().toStdString(),
+        EXPECT_EQ(form.label_warnings_2d->styleSheet().toStdString(),
                   styles[static_cast<int>(label)].toStdString());
     }
 
     // Start, Stop, Pause; the axis and point-step combo boxes; the rulers.
     std::vector<bool> controls() {
-        const Canvas2D& views = *window.canvas->canvas_2d;
-        return {window.button_start_2d->isEnabled(),
-                window.button_stop_2d->isEnabled(),
-                window.button_pause_2d->isEnabled(),
-                window.combo_box_2d_x->isEnabled(),
-                window.combo_box_2d_y->isEnabled(),
-                window.combo_box_2d_frequency_view->isEnabled(),
+        const Canvas2D& views = window.trajectory_tab().views();
+        return {form.button_start_2d->isEnabled(),
+                form.button_stop_2d->isEnabled(),
+                form.button_pause_2d->isEnabled(),
+                form.combo_box_2d_x->isEnabled(),
+                form.combo_box_2d_y->isEnabled(),
+                form.combo_box_2d_frequency_view->isEnabled(),
                 views.ruler->active,
                 views.ruler_time->active};
     }
 
     Oscilloscope window{OSC_FORM_DIR};
+    WindowForm form{window};
 };
 
 TEST_P(CaptureSizeCheck, WarnsAndStopsOnEitherSideOfTheThresholds) {
     const SizeCase& c = GetParam();
-    window._start_2d();
+    window.trajectory_tab().start_2d();
     fill_capture(c.samples);
-    if (c.capture == Capture::PAUSED) window._pause_2d();
-    if (c.capture == Capture::STOPPED || c.capture == Capture::RESTARTED) window._stop_2d();
-    if (c.capture == Capture::RESTARTED) window._start_2d();
+    if (c.capture == Capture::PAUSED) window.trajectory_tab().pause_2d();
+    if (c.capture == Capture::STOPPED || c.capture == Capture::RESTARTED)
+        window.trajectory_tab().stop_2d();
+    if (c.capture == Capture::RESTARTED) window.trajectory_tab().start_2d();
     const bool active = capture().active;
-    const bool restart = capture().restart_data;
+    const bool restart = capture().restart;
     const std::vector<bool> before = controls();
 
     set_label_back();
-    window._check_2d_size();
+    window.trajectory_tab().check_capture_size();
     expect_label(c.first_block);
     if (c.first_block == Label::STOP) {
         // Exactly as if Stop had been pressed: Start alone enabled, axes and point step free,
         // rulers active.
         EXPECT_FALSE(capture().active);
-        EXPECT_TRUE(capture().restart_data);
+        EXPECT_TRUE(capture().restart);
         EXPECT_EQ(controls(),
                   std::vector<bool>({true, false, false, true, true, true, true, true}));
     } else {
         EXPECT_EQ(capture().active, active);
-        EXPECT_EQ(capture().restart_data, restart);
+        EXPECT_EQ(capture().restart, restart);
         EXPECT_EQ(controls(), before);
     }
 
     set_label_back();
-    window._check_2d_size();
+    window.trajectory_tab().check_capture_size();
     expect_label(c.second_block);
 }
 
@@ -146,12 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CaptureSizeCheck, ::testing::ValuesIn(CASES),
 // Before the first capture the check has nothing to look at, however large the series.
 TEST(CaptureSizeCheckAtStart, DoesNothing) {
     Oscilloscope window(OSC_FORM_DIR);
-    {
-        QMutexLocker locker(&window.canvas->data.mutex);
-        window.canvas->data.plot_2d.data_2d.front() = Series(AT_STOP, 0);
-    }
-    window.label_warnings_2d->setText(EARLIER_TEXT);
-    window._check_2d_size();
-    EXPECT_EQ(window.label_warnings_2d->text(), EARLIER_TEXT);
-    EXPECT_FALSE(window.button_start_2d->isEnabled());
+    const WindowForm form(window);
+    window.session().read_capture(
+        [](Plot2D& capture) { capture.data_2d.front() = Series(AT_STOP, 0); });
+    form.label_warnings_2d->setText(EARLIER_TEXT);
+    window.trajectory_tab().check_capture_size();
+    EXPECT_EQ(form.label_warnings_2d->text(), EARLIER_TEXT);
+    EXPECT_FALSE(form.button_start_2d->isEnabled());
 }

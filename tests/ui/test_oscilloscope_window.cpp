@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,17 +17,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "../core/log_capture.h"
+#include "acquisition_session.h"
+#include "canvas_2d.h"
 #include "form_error.h"
 #include "logger.h"
 #include "oscilloscope.h"
+#include "plot_canvas.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_table.h"
+#include "trajectory_tab.h"
+#include "window_form.h"
 
 namespace {
 const QString ERROR_TINT = "background: #ffd6d6;";
@@ -116,34 +121,39 @@ TEST(OscilloscopeForm, MissingFormIsReportedWithItsPath) {
 class OscilloscopeWindowTest : public ::testing::Test {
 protected:
     Oscilloscope window{OSC_FORM_DIR};
+    WindowForm form{window};
 };
 
 TEST_F(OscilloscopeWindowTest, StartsDisconnectedWithTheFormsSettingsApplied) {
     EXPECT_EQ(window.windowTitle(), "Zemrik Oscilloscope 2.0.9");
     EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(window.client, nullptr);
-    EXPECT_TRUE(window.button_connect->isEnabled());
-    EXPECT_FALSE(window.button_disconnect->isEnabled());
-    EXPECT_TRUE(window.line_ip_address->isEnabled());
-    EXPECT_TRUE(window.box_port_data->isEnabled());
-    for (QPushButton* b : {window.button_start_2d, window.button_stop_2d, window.button_pause_2d})
+    EXPECT_EQ(window.client(), nullptr);
+    EXPECT_TRUE(form.button_connect->isEnabled());
+    EXPECT_FALSE(form.button_disconnect->isEnabled());
+    EXPECT_TRUE(form.line_ip_address->isEnabled());
+    EXPECT_TRUE(form.box_port_data->isEnabled());
+    for (QPushButton* b : {form.button_start_2d, form.button_stop_2d, form.button_pause_2d})
         EXPECT_FALSE(b->isEnabled());
-    EXPECT_EQ(window.line_ip_address->text(), "127.0.0.1");
-    EXPECT_EQ(window.box_port_data->value(), 50602);
-    EXPECT_EQ(window.box_port_data->minimum(), 1);
-    EXPECT_EQ(window.box_port_data->maximum(), 65535);
-    EXPECT_EQ(window.combo_box_time_to_show->currentText(), "0.5");
-    EXPECT_EQ(window.canvas->data_x.size(), 10000);
-    EXPECT_TRUE(window.check_box_auto_redraw->isChecked());
-    EXPECT_TRUE(window.canvas->data.auto_redraw);
-    EXPECT_EQ(window.grid_layout->current_rows, 4);
-    for (int ch = 0; ch < Oscilloscope::CHANNELS_NUMBER; ++ch) EXPECT_FALSE(window.canvas->trace_visible(ch));
-    EXPECT_FALSE(window.radio_button_new_data->autoExclusive());
-    EXPECT_FALSE(window.radio_button_new_data_2d->autoExclusive());
-    EXPECT_EQ(window.tab_widget->currentWidget(), window.tab_scope);
-    for (int i = 0; i < window.combo_box_2d_frequency_view->count(); ++i)
-        EXPECT_GE(window.combo_box_2d_frequency_view->itemText(i).toInt(), 1);
-    EXPECT_GE(window.combo_box_2d_frequency_view->findText("10"), 0);
+    EXPECT_EQ(form.line_ip_address->text(), "127.0.0.1");
+    EXPECT_EQ(form.box_port_data->value(), 50602);
+    EXPECT_EQ(form.box_port_data->minimum(), 1);
+    EXPECT_EQ(form.box_port_data->maximum(), 65535);
+    EXPECT_EQ(form.combo_box_time_to_show->currentText(), "0.5");
+    EXPECT_EQ(window.scope_tab().canvas().data_x.size(), 10000);
+    EXPECT_TRUE(form.check_box_auto_redraw->isChecked());
+    EXPECT_TRUE(window.session().auto_redraw());
+    EXPECT_EQ(window.scope_tab().table().current_rows, 4);
+    for (int ch = 0; ch < Oscilloscope::CHANNELS_NUMBER; ++ch)
+        EXPECT_FALSE(window.scope_tab().canvas().trace_visible(ch));
+    EXPECT_FALSE(form.radio_button_new_data->autoExclusive());
+    EXPECT_FALSE(form.radio_button_new_data_2d->autoExclusive());
+    EXPECT_EQ(form.tab_widget->currentWidget(), form.tab_scope);
+    // The trajectory views stand on the trajectory tab's holder.
+    EXPECT_TRUE(form.widget_plot_2d->isAncestorOf(window.trajectory_tab().views().canvas));
+    EXPECT_TRUE(form.widget_plot_2d->isAncestorOf(window.trajectory_tab().views().canvas_time));
+    for (int i = 0; i < form.combo_box_2d_frequency_view->count(); ++i)
+        EXPECT_GE(form.combo_box_2d_frequency_view->itemText(i).toInt(), 1);
+    EXPECT_GE(form.combo_box_2d_frequency_view->findText("10"), 0);
 }
 
 TEST_F(OscilloscopeWindowTest, UnusableAddressesAreRefusedBeforeAnyConnection) {
@@ -160,10 +170,10 @@ TEST_F(OscilloscopeWindowTest, UnusableAddressesAreRefusedBeforeAnyConnection) {
     };
     for (const Case& c : cases) {
         LogCapture log;
-        window.line_ip_address->setText(QString::fromUtf8(c.text));
-        window.line_ip_address->setStyleSheet(WHITE);
-        window.box_port_data->setStyleSheet(WHITE);
-        QTest::mouseClick(window.button_connect, Qt::LeftButton);
+        form.line_ip_address->setText(QString::fromUtf8(c.text));
+        form.line_ip_address->setStyleSheet(WHITE);
+        form.box_port_data->setStyleSheet(WHITE);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
         EXPECT_EQ(log.error_lines(),
                   QStringList({c.reason, "Can't create a client since data is not valid."}))
             << c.text;
@@ -173,30 +183,30 @@ TEST_F(OscilloscopeWindowTest, UnusableAddressesAreRefusedBeforeAnyConnection) {
              LogCapture::line_pattern("ERROR", "logger",
                                       "Can't create a client since data is not valid.")}))
             << log.lines().join("\n").toStdString();
-        EXPECT_EQ(window.client, nullptr);
-        EXPECT_EQ(window.line_ip_address->styleSheet(), ERROR_TINT);
-        EXPECT_EQ(window.box_port_data->styleSheet(), ERROR_TINT);
-        EXPECT_TRUE(window.button_connect->isEnabled());
-        EXPECT_FALSE(window.button_disconnect->isEnabled());
+        EXPECT_EQ(window.client(), nullptr);
+        EXPECT_EQ(form.line_ip_address->styleSheet(), ERROR_TINT);
+        EXPECT_EQ(form.box_port_data->styleSheet(), ERROR_TINT);
+        EXPECT_TRUE(form.button_connect->isEnabled());
+        EXPECT_FALSE(form.button_disconnect->isEnabled());
     }
 
     // Editing the address whitens it alone; the port waits for its own change.
-    window.line_ip_address->setFocus();
-    QTest::keyClick(window.line_ip_address, Qt::Key_Backspace);
-    EXPECT_EQ(window.line_ip_address->styleSheet(), WHITE);
-    EXPECT_EQ(window.box_port_data->styleSheet(), ERROR_TINT);
-    window.box_port_data->setValue(window.box_port_data->value() + 1);
-    EXPECT_EQ(window.box_port_data->styleSheet(), WHITE);
+    form.line_ip_address->setFocus();
+    QTest::keyClick(form.line_ip_address, Qt::Key_Backspace);
+    EXPECT_EQ(form.line_ip_address->styleSheet(), WHITE);
+    EXPECT_EQ(form.box_port_data->styleSheet(), ERROR_TINT);
+    form.box_port_data->setValue(form.box_port_data->value() + 1);
+    EXPECT_EQ(form.box_port_data->styleSheet(), WHITE);
 }
 
 TEST_F(OscilloscopeWindowTest, RefusedConnectionTintsBothFieldsAndCanBeRetried) {
     const int port = closed_loopback_port();
     ASSERT_GT(port, 0);
 
-    window.box_port_data->setValue(port);
+    form.box_port_data->setValue(port);
     for (int attempt = 0; attempt < 2; ++attempt) {
         LogCapture log;
-        QTest::mouseClick(window.button_connect, Qt::LeftButton);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
         EXPECT_EQ(log.error_lines(),
                   QStringList({"Can't connect to the server. Please check IP address and port number."}));
         EXPECT_TRUE(LogCapture::match_in_order(
@@ -205,13 +215,13 @@ TEST_F(OscilloscopeWindowTest, RefusedConnectionTintsBothFieldsAndCanBeRetried) 
                 "ERROR", "logger",
                 "Can't connect to the server. Please check IP address and port number.")}))
             << log.lines().join("\n").toStdString();
-        EXPECT_EQ(window.client, nullptr);
-        EXPECT_EQ(window.line_ip_address->styleSheet(), ERROR_TINT);
-        EXPECT_EQ(window.box_port_data->styleSheet(), ERROR_TINT);
-        EXPECT_TRUE(window.button_connect->isEnabled());
-        EXPECT_TRUE(window.line_ip_address->isEnabled());
-        EXPECT_FALSE(window.button_disconnect->isEnabled());
-        EXPECT_FALSE(window.button_start_2d->isEnabled());
+        EXPECT_EQ(window.client(), nullptr);
+        EXPECT_EQ(form.line_ip_address->styleSheet(), ERROR_TINT);
+        EXPECT_EQ(form.box_port_data->styleSheet(), ERROR_TINT);
+        EXPECT_TRUE(form.button_connect->isEnabled());
+        EXPECT_TRUE(form.line_ip_address->isEnabled());
+        EXPECT_FALSE(form.button_disconnect->isEnabled());
+        EXPECT_FALSE(form.button_start_2d->isEnabled());
     }
 }
 
@@ -220,12 +230,12 @@ TEST_F(OscilloscopeWindowTest, ConnectionLinesAreInformationNotShownAtTheDefault
     setup_logging();
     ListeningPort server;
     ASSERT_GT(server.port, 0);
-    window.box_port_data->setValue(server.port);
+    form.box_port_data->setValue(server.port);
     auto connect_and_disconnect = [this] {
-        QTest::mouseClick(window.button_connect, Qt::LeftButton);
-        ASSERT_NE(window.client, nullptr);
-        QTest::mouseClick(window.button_disconnect, Qt::LeftButton);
-        ASSERT_EQ(window.client, nullptr);
+        QTest::mouseClick(form.button_connect, Qt::LeftButton);
+        ASSERT_NE(window.client(), nullptr);
+        QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
+        ASSERT_EQ(window.client(), nullptr);
     };
     {
         LogCapture log;
@@ -253,11 +263,11 @@ TEST_F(OscilloscopeWindowTest, ExportReportsWhereItWroteOrWhyItFailed) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work.path()));
 
-    QTest::mouseClick(window.button_save_data, Qt::LeftButton);
-    const QString text = window.label_save_data->text();
+    QTest::mouseClick(form.button_save_data, Qt::LeftButton);
+    const QString text = form.label_save_data->text();
     ASSERT_TRUE(text.startsWith("Сохранено в: /data_saved/data_")) << text.toStdString();
     const QString folder = work.path() + text.mid(QString("Сохранено в: ").size());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), window.canvas->data.num_fields);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), window.session().num_fields());
 
     // A file where the export folder's parent should be makes every export fail.
     ASSERT_TRUE(QDir(work.path() + "/data_saved").removeRecursively());
@@ -265,8 +275,8 @@ TEST_F(OscilloscopeWindowTest, ExportReportsWhereItWroteOrWhyItFailed) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LogCapture log;
-    QTest::mouseClick(window.button_save_data, Qt::LeftButton);
-    const QString failure = window.label_save_data->text();
+    QTest::mouseClick(form.button_save_data, Qt::LeftButton);
+    const QString failure = form.label_save_data->text();
     EXPECT_TRUE(failure.startsWith("Ошибка сохранения: Export failed:")) << failure.toStdString();
     EXPECT_EQ(log.error_lines(), QStringList{failure.mid(QString("Ошибка сохранения: ").size())});
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QMutexLocker>
 #include <QSet>
 #include <cmath>
 
 #include "../core/block_builder.h"
+#include "acquisition_session.h"
 #include "plot_canvas.h"
 #include "scope_canvas.h"
 
@@ -30,12 +30,11 @@ protected:
     // Parses blocks first..first+count-1 of the synthetic stream.
     void feed(int first, int count) {
         for (int b = first; b < first + count; ++b)
-            scope.data.parse_new_block(smooth_block(scope.data.num_fields_raw, b));
+            session.parse_new_block(smooth_block(session.num_fields_raw(), b));
     }
 
     Series published(const QString& name) {
-        QMutexLocker locker(&scope.data.mutex);
-        return scope.data.data_plot.at(scope.data.parse_field_name(name));
+        return session.published_series(session.parse_field_name(name));
     }
 
     // The trace must show `series` times `coef` over x values from 0 to `time` in equal steps.
@@ -52,7 +51,8 @@ protected:
         }
     }
 
-    ScopeCanvas scope{8, 0.5, true, 1};
+    AcquisitionSession session{0.5, true};
+    ScopeCanvas scope{session, 8, 1};
 };
 
 TEST_F(ScopeCanvasTest, StartsWithUnboundChannelsAndTenThousandXValues) {
@@ -65,7 +65,6 @@ TEST_F(ScopeCanvasTest, StartsWithUnboundChannelsAndTenThousandXValues) {
         EXPECT_EQ(scope.multiply_coef[ch], 1.0);
     }
     EXPECT_EQ(scope.plots.size(), 8u);
-    ASSERT_NE(scope.canvas_2d, nullptr);
 }
 
 TEST_F(ScopeCanvasTest, BindingShowingAndMultiplierFollowTheChannelState) {
@@ -82,7 +81,7 @@ TEST_F(ScopeCanvasTest, BindingShowingAndMultiplierFollowTheChannelState) {
 
     // Bound while off: stored, nothing drawn; switching on draws the published frame.
     scope.register_plot(0, "Позиция / Ось 1", false);
-    EXPECT_EQ(scope.channel_bind[0], scope.data.parse_field_name("Позиция / Ось 1"));
+    EXPECT_EQ(scope.channel_bind[0], session.parse_field_name("Позиция / Ось 1"));
     EXPECT_TRUE(is_cleared(scope.trace_points(0)));
     scope.register_multiply_coef(0, 0.01);
     EXPECT_TRUE(is_cleared(scope.trace_points(0)));
@@ -114,7 +113,7 @@ TEST_F(ScopeCanvasTest, RefreshTakesEachPublishedFrameOnceAndOnlyWithAutoRedraw)
     feed(0, 5);
     scope.update_canvas();
     expect_frame(3, published("Метка времени"), 1, 0.5);
-    EXPECT_FALSE(scope.data.get_data_ready());
+    EXPECT_FALSE(session.frame_ready());
 
     // The time stamp counts records: the frame of blocks 5..9 starts at record 10000.
     scope.set_auto_redraw(false);
@@ -162,7 +161,7 @@ TEST_F(ScopeCanvasTest, DisplayTimeBelowHalfABlockDrawsNothingAndDoesNotFail) {
     scope.redraw();
     EXPECT_TRUE(scope.trace_points(0).isEmpty());
     EXPECT_TRUE(std::isfinite(scope.canvas->x_range().first) && std::isfinite(scope.canvas->x_range().second));
-    EXPECT_FALSE(scope.data.get_data_ready());
+    EXPECT_FALSE(session.frame_ready());
 }
 
 TEST_F(ScopeCanvasTest, LoweringTheChannelCountResetsTheChannelsAbove) {
@@ -173,7 +172,7 @@ TEST_F(ScopeCanvasTest, LoweringTheChannelCountResetsTheChannelsAbove) {
         scope.register_multiply_coef(ch, 10);
     }
     scope.change_ch_num(8);
-    EXPECT_EQ(scope.channel_bind[7], scope.data.parse_field_name("Позиция / Ось 2"));
+    EXPECT_EQ(scope.channel_bind[7], session.parse_field_name("Позиция / Ось 2"));
 
     scope.change_ch_num(1);
     expect_frame(0, published("Позиция / Ось 2"), 10, 0.5);

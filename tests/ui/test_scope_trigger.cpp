@@ -8,9 +8,9 @@
 #include <QSpinBox>
 #include <limits>
 
+#include "acquisition_session.h"
 #include "oscilloscope.h"
-#include "plot_data.h"
-#include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_trigger.h"
 #include "tree_combo_box.h"
 #include "tree_picker_driver.h"
@@ -54,7 +54,7 @@ TEST(ScopeTriggerControls, FormGroupWidgetsAndDefaults) {
         qobject_cast<TreeComboBox*>(window.findChild<QWidget*>("combo_box_trigger_reference")),
         nullptr);
 
-    ScopeTrigger& trigger = *window.trigger;
+    ScopeTrigger& trigger = window.scope_tab().trigger();
     EXPECT_EQ(items(trigger.combo_box_trigger_mode),
               QStringList({"Выкл.", "Авто", "Ждущий", "Однократный"}));
     EXPECT_EQ(trigger.combo_box_trigger_mode->currentText(), "Выкл.");
@@ -70,14 +70,14 @@ TEST(ScopeTriggerControls, FormGroupWidgetsAndDefaults) {
     EXPECT_EQ(trigger.button_trigger_arm->text(), "Пуск");
     EXPECT_FALSE(trigger.button_trigger_arm->isEnabled());
     EXPECT_EQ(trigger.label_trigger_state->text(), "");
-    EXPECT_EQ(window.canvas->data.trigger_state(), TriggerState::Off);
+    EXPECT_EQ(window.session().trigger_state(), TriggerState::Off);
 }
 
 TEST(ScopeTriggerControls, FormChoicesBecomeTheTriggerSettings) {
     Oscilloscope window(OSC_FORM_DIR);
     window.show();
-    ScopeTrigger& trigger = *window.trigger;
-    PlotData& data = window.canvas->data;
+    ScopeTrigger& trigger = window.scope_tab().trigger();
+    AcquisitionSession& data = window.session();
 
     // A bit field: level 0 or 1.
     TreePickerDriver source(trigger.combo_box_trigger_source);

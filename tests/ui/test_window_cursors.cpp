@@ -9,12 +9,16 @@
 #include <QTest>
 
 #include "../core/block_builder.h"
+#include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "cursor_readout.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_table.h"
+#include "trajectory_tab.h"
 #include "tree_combo_box.h"
+#include "window_form.h"
 
 namespace {
 
@@ -35,14 +39,14 @@ protected:
 
     // Channel ch on and bound to a field, with a multiplier; then one whole frame drawn.
     void bind(int ch, const char* field, const char* multiplier) {
-        ScopeTable& table = *window.grid_layout;
+        ScopeTable& table = window.scope_tab().table();
         QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
         ASSERT_TRUE(table.source_choice_ch[ch]->select_item(QString::fromUtf8(field)));
         emit table.source_choice_ch[ch]->activated(table.source_choice_ch[ch]->currentIndex());
         set_multiplier(ch, multiplier);
     }
     void set_multiplier(int ch, const char* multiplier) {
-        QComboBox* box = window.grid_layout->multiply_ch[ch];
+        QComboBox* box = window.scope_tab().table().multiply_ch[ch];
         box->setCurrentIndex(box->findText(multiplier));
         emit box->activated(box->currentIndex());
     }
@@ -51,13 +55,14 @@ protected:
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
     }
     void draw_frame() {
-        for (int b = 0; b < window.canvas->data.num_blocks_to_show; ++b)
-            window.canvas->data.parse_new_block(
-                make_test_block(window.canvas->data.num_fields_raw, b));
-        window.canvas->update_canvas();
+        for (int b = 0; b < window.session().blocks_to_show(); ++b)
+            window.session().parse_new_block(make_test_block(window.session().num_fields_raw(), b));
+        window.scope_tab().canvas().update_canvas();
     }
 
     Oscilloscope window{OSC_FORM_DIR};
+
+    WindowForm form{window};
 };
 
 TEST_F(WindowCursorsTest, CursorControlsAreInTheFormAndOffAtStart) {
@@ -116,11 +121,11 @@ TEST_F(WindowCursorsTest, ScopeReadoutFollowsTheChannels) {
     EXPECT_EQ(table->item(0, 2)->text().toDouble(), 10 * samples);
 
     // Channel 1 off: its row goes.
-    QTest::mouseClick(window.grid_layout->check_box_ch[0], Qt::LeftButton);
+    QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->verticalHeaderItem(0)->text(), "3");
     // Two rows of the channel table left: channel 3 goes too.
-    QComboBox* number = window.combo_box_num_ch;
+    QComboBox* number = form.combo_box_num_ch;
     number->setCurrentIndex(number->findText("2"));
     emit number->activated(number->currentIndex());
     EXPECT_EQ(table->rowCount(), 0);
@@ -130,17 +135,17 @@ TEST_F(WindowCursorsTest, ScopeReadoutFollowsTheChannels) {
 }
 
 TEST_F(WindowCursorsTest, TrajectoryReadoutLivesOnTheTimeView) {
-    window.tab_widget->setCurrentIndex(1);
+    form.tab_widget->setCurrentIndex(1);
     auto* cursors = find<QCheckBox>("check_box_cursors_2d");
     auto* table = find<QTableWidget>("table_cursor_readout_2d");
     ASSERT_TRUE(cursors && table);
     click_box(cursors);
     // On the X-Y view the readout stays hidden.
     EXPECT_FALSE(table->isVisible());
-    QTest::mouseClick(window.radio_button_time_2d, Qt::LeftButton);
+    QTest::mouseClick(form.radio_button_time_2d, Qt::LeftButton);
     ASSERT_TRUE(table->isVisible());
 
-    const TimeViewBox& box = *window.canvas->canvas_2d->time_view_box;
+    const TimeViewBox& box = *window.trajectory_tab().views().time_view_box;
     ASSERT_EQ(table->rowCount(), Canvas2D::NUMBER_OF_TIME_PLOTS);
     for (int r = 0; r < Canvas2D::NUMBER_OF_TIME_PLOTS; ++r)
         EXPECT_EQ(table->verticalHeaderItem(r)->text(), box.check_box_ch[r]->text());
@@ -150,7 +155,7 @@ TEST_F(WindowCursorsTest, TrajectoryReadoutLivesOnTheTimeView) {
     EXPECT_EQ(table->rowCount(), Canvas2D::NUMBER_OF_TIME_PLOTS - 1);
     EXPECT_EQ(table->verticalHeaderItem(0)->text(), box.check_box_ch[1]->text());
 
-    QTest::mouseClick(window.radio_button_traj_2d, Qt::LeftButton);
+    QTest::mouseClick(form.radio_button_traj_2d, Qt::LeftButton);
     EXPECT_FALSE(table->isVisible());
 }
 

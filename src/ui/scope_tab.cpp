@@ -1,0 +1,183 @@
+#include "scope_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "acquisition_session.h"
+#include "cursor_readout.h"
+#include "export_error.h"
+#include "form_widget.h"
+#include "navigation_toolbar.h"
+#include "plot_canvas.h"
+#include "plot_data.h"
+#include "saved_data_scope.h"
+#include "scope_canvas.h"
+#include "scope_table.h"
+#include "scope_trigger.h"
+#include "thread_order.h"
+#include "tree_combo_box.h"
+
+ScopeTab::ScopeTab(QWidget* form, AcquisitionSession& session, int channels)
+    : _widget_plot(form_widget<QWidget>(form, QStringLiteral("widget_plot"))),
+      _combo_box_num_ch(form_widget<QComboBox>(form, QStringLiteral("combo_box_num_ch"))),
+      _combo_box_time_to_show(
+          form_widget<QComboBox>(form, QStringLiteral("combo_box_time_to_show"))),
+      _check_box_auto_redraw(form_widget<QCheckBox>(form, QStringLiteral("check_box_auto_redraw"))),
+      _button_save_data(form_widget<QPushButton>(form, QStringLiteral("button_save_data"))),
+      _label_save_data(form_widget<QLabel>(form, QStringLiteral("label_save_data"))),
+      _tab_widget(form_widget<QTabWidget>(form, QStringLiteral("tab_widget"))),
+      _tab_scope(form_widget<QWidget>(form, QStringLiteral("tab_scope"))),
+      _session(session),
+      _canvas(std::make_unique<ScopeCanvas>(session, channels, 1)) {
+    auto* plot_layout = new QVBoxLayout();
+    plot_layout->setContentsMargins(0, 0, 0, 0);
+    plot_layout->addWidget(_canvas->toolbar.get());
+    plot_layout->addWidget(_canvas->canvas.get(), 1);
+    _widget_plot->setLayout(plot_layout);
+
+    _table = std::make_unique<ScopeTable>(
+        form_widget<QGridLayout>(form, QStringLiteral("grid_layout")), channels);
+    for (int num = 0; num < channels; ++num) _start_bind_ch(num);
+    connect(_combo_box_num_ch, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { change_number(); });
+    connect(_combo_box_time_to_show, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { change_time(); });
+    change_time();
+    connect(_check_box_auto_redraw, &QCheckBox::stateChanged, this,
+            [this] { change_auto_redraw(); });
+    change_auto_redraw();
+    connect(_button_save_data, &QPushButton::clicked, this, [this] { save_to_file(); });
+
+    _trigger = std::make_unique<ScopeTrigger>(form, session, [this] { change_time(); });
+    _saved_data = std::make_unique<SavedDataScope>(form, *_canvas, *_table);
+    _build_cursors(form);
+}
+
+ScopeTab::~ScopeTab() = default;
+
+void ScopeTab::_start_bind_ch(int num) {
+    connect(_table->check_box_ch[num], &QCheckBox::stateChanged, this,
+            [this, num] { change_view(num); });
+    change_view(num);
+    connect(_table->source_choice_ch[num], QOverload<int>::of(&QComboBox::activated), this,
+            [this, num] { register_channel(num); });
+    connect(_table->multiply_ch[num], QOverload<int>::of(&QComboBox::activated), this,
+            [this, num] { change_multiply_coef(num); });
+}
+
+void ScopeTab::_build_cursors(QWidget* form) {
+    CursorReadout::Widgets w = CursorReadout::form_widgets(form, QString());
+    w.step_channel = form_widget<QComboBox>(form, QStringLiteral("combo_box_step_channel"));
+    w.step_figures = form_widget<QLabel>(form, QStringLiteral("label_step_figures"));
+
+    ScopeCanvas& scope = *_canvas;
+    ScopeTable& table = *_table;
+    auto source = [&scope, &table] {
+        ReadoutFrame frame;
+        frame.times = scope.data_x;
+        for (int i = 0; i < scope.num_plots; ++i) {
+            const bool on = i < table.current_rows && table.check_box_ch[i]->isChecked() &&
+                            scope.channel_bind[i] != ScopeCanvas::UNBOUND;
+            if (!on) continue;
+            const auto& [times, values] = scope.shown_samples[i];
+            frame.channels.push_back(
+                {QString::number(i + 1), times, values, scope.multiply_coef[i], i + 1});
+        }
+        return frame;
+    };
+    _cursors = std::make_unique<CursorReadout>(scope.canvas.get(), w, source, scope.num_plots);
+
+    // After the tab's own handlers: the readout sees the channel as it now is.
+    const auto refresh = [this] { _cursors->refresh(); };
+    for (int i = 0; i < scope.num_plots; ++i) {
+        connect(table.check_box_ch[i], &QCheckBox::stateChanged, this, refresh);
+        connect(table.source_choice_ch[i], QOverload<int>::of(&QComboBox::activated), this,
+                refresh);
+        connect(table.multiply_ch[i], QOverload<int>::of(&QComboBox::activated), this, refresh);
+    }
+    connect(_combo_box_num_ch, QOverload<int>::of(&QComboBox::activated), this, refresh);
+}
+
+void ScopeTab::refresh_task() {
+    queue_call(this, [this] {
+        if (_tab_widget->currentWidget() != _tab_scope) return;
+        _canvas->update_canvas();
+        _cursors->refresh();
+    });
+}
+
+void ScopeTab::change_view(int num) {
+    if (_table->check_box_ch[num]->isChecked())
+        _canvas->show_plot(num);
+    else
+        _canvas->hide_plot(num);
+}
+
+void ScopeTab::register_channel(int num) {
+    const QString text = _table->source_choice_ch[num]->currentText();
+    if (text.isEmpty() || TreeComboBox::is_heading(text)) return;
+    _canvas->register_plot(num, text, _table->check_box_ch[num]->isChecked());
+}
+
+void ScopeTab::change_multiply_coef(int num) {
+    _canvas->register_multiply_coef(num, _table->multiply_ch[num]->currentText().toDouble());
+}
+
+void ScopeTab::change_number() {
+    const int n = _combo_box_num_ch->currentText().toInt();
+    _table->update_with_rows(n);
+    _canvas->change_ch_num(n);
+}
+
+void ScopeTab::change_time() {
+    if (_trigger && _trigger->hold_time_change()) return;
+    _canvas->change_time_to_show(_combo_box_time_to_show->currentText().toDouble());
+}
+
+void ScopeTab::change_auto_redraw() {
+    _canvas->set_auto_redraw(_check_box_auto_redraw->isChecked());
+}
+
+void ScopeTab::save_to_file() {
+    try {
+        const QString path = _session.save_frame();
+        _label_save_data->setText(QStringLiteral("Сохранено в: ") + path);
+    } catch (const ExportError& error) {
+        // The export has logged its error line already.
+        _label_save_data->setText(QStringLiteral("Ошибка сохранения: ") +
+                                  QString::fromStdString(error.what()));
+    }
+}
+
+void ScopeTab::_select_time_for(int blocks) {
+    QComboBox* times = _combo_box_time_to_show;
+    int index = -1;
+    for (int i = 0; i < times->count() && index < 0; ++i)
+        if (PlotData::blocks_for_time(times->itemText(i).toDouble()) == blocks) index = i;
+    if (index < 0) {
+        const double seconds = blocks * PlotData::TIME_SEGMENT;
+        index = 0;
+        while (index < times->count() && times->itemText(index).toDouble() < seconds) ++index;
+        times->insertItem(index, QString::number(seconds));
+    }
+    times->setCurrentIndex(index);
+}
+
+void ScopeTab::show_opened(const ExportReader::Opened& opened) {
+    ScopeCanvas& scope = *_canvas;
+    _check_box_auto_redraw->setChecked(false);
+    _select_time_for(opened.length / PlotData::SEGMENT_LENGTH);
+    change_time();
+
+    _session.show_frame(opened.series);
+    for (int num = 0; num < scope.num_plots; ++num) {
+        const int field = scope.channel_bind[num];
+        if (field == ScopeCanvas::UNBOUND || !scope.trace_visible(num)) continue;
+        scope.update_data(num, opened.series[static_cast<size_t>(field)], false);
+    }
+    scope.redraw();
+}
