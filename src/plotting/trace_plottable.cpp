@@ -28,6 +28,19 @@ constexpr int POINTS_TO_SPLIT_REDUCTION = 200000;
 // ten-thousandth of a pixel of itself at the other (up to 100000 pixels from the origin).
 constexpr double SAME_SCALE = 1e-9;
 
+// The pixels of a premultiplied ARGB32 or RGB32 image, for the raster engine to paint on.
+Pixels pixels_of(QImage& image) {
+    return Pixels{reinterpret_cast<uint32_t*>(image.bits()), image.width(), image.height(),
+                  image.bytesPerLine() / qsizetype(sizeof(uint32_t))};
+}
+
+// The engine's pixels as an image that shares their memory.
+QImage image_of(const Pixels& pixels) {
+    return QImage(reinterpret_cast<const uchar*>(pixels.first), pixels.width, pixels.height,
+                  int(pixels.stride * qsizetype(sizeof(uint32_t))),
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
 bool same_scale(double a, double b) {
     return std::abs(a - b) <= SAME_SCALE * std::abs(b);
 }
@@ -235,20 +248,20 @@ void TracePlottable::_accumulate(QCPPainter* painter, double bx, double by) {
     // A picture kept for moving also holds half the area's size beyond each side.
     if (_keep_picture)
         area.adjust(-area.width() / 2, -area.height() / 2, area.width() / 2, area.height() / 2);
-    raster.begin(area, color, width);
+    raster.begin(area, Argb{color.rgba()}, width);
     raster.add_polylines(_reduced.lines, offset, _reduced.passes);
     if (!_keep_picture && target) {
         // Painted straight over the buffer's pixels.
-        raster.paint_over(*target);
+        raster.paint_over(pixels_of(*target));
         painter->restore();
         return;
     }
     const QRect painted = raster.painted();
-    if (!painted.isEmpty()) painter->drawImage(painted.topLeft(), raster.image());
+    if (!painted.isEmpty()) painter->drawImage(painted.topLeft(), image_of(raster.image()));
     painter->restore();
     if (!_keep_picture) return;
     _kept.valid = true;
-    _kept.image = painted.isEmpty() ? QImage() : raster.image().copy();
+    _kept.image = painted.isEmpty() ? QImage() : image_of(raster.image()).copy();
     _kept.position = painted.topLeft();
     _kept.offset = offset;
     _kept.area = area;
@@ -309,7 +322,7 @@ void TracePlottable::_fill_outlines(QCPPainter* painter,
         for (const auto& line : lines) {
             spans.clear();
             StrokeOutline::spans_of_bars(line, pen.widthF() / 2, spans, joins);
-            SpanRaster::paint(*image, area, pen.color(), spans, shift);
+            SpanRaster::paint(pixels_of(*image), area, Argb{pen.color().rgba()}, spans, shift);
         }
     } else {
         // Cuts in the outlines fall on the device's pixel boundaries, which the plot's half-pixel
@@ -320,7 +333,8 @@ void TracePlottable::_fill_outlines(QCPPainter* painter,
                 StrokeOutline::of_bars(line, pen.widthF() / 2, seam_offset);
             painter->setPen(Qt::NoPen);
             painter->setBrush(pen.color());
-            for (const QPolygonF& fill : outline.fills) painter->drawPolygon(fill);
+            for (const auto& fill : outline.fills)
+                painter->drawPolygon(fill.constData(), fill.size());
             joins += outline.joins;
         }
     }

@@ -54,7 +54,7 @@ void bridge(Bar& a, Bar& b, double h) {
 }
 
 // Appends (x0, y) and (x1, y) to one side of an outline, or stretches its last level.
-void extend(QPolygonF& side, double x0, double x1, double y) {
+void extend(QVector<QPointF>& side, double x0, double x1, double y) {
     if (!side.isEmpty() && side.last().y() == y) {
         side.last().setX(x1);
         return;
@@ -101,8 +101,8 @@ void for_each_span(const Bar* bars, int count, double h, Scratch& scratch, const
 // (at x + seam_offset): the rasteriser slows down sharply on outlines of thousands of corners,
 // and a cut on a pixel boundary leaves no trace in the picture.
 void add_outline(const Bar* bars, int count, double h, double seam_offset, Scratch& scratch,
-                 std::vector<QPolygonF>& fills) {
-    QPolygonF top, bottom;
+                 std::vector<QVector<QPointF>>& fills) {
+    QVector<QPointF> top, bottom;
     const auto close = [&]() {
         if (top.isEmpty()) return;
         std::reverse(bottom.begin(), bottom.end());

@@ -1,10 +1,8 @@
-#include "span_raster.h"
-
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
-#include "plot_test_helpers.h"
+#include "span_raster.h"
 #include "stroke_compare.h"
 
 using Span = StrokeOutline::Span;
@@ -51,7 +49,7 @@ TEST(SpanRaster, PixelsTakeTheShareTheSpansCoverAndNothingOutsideTheArea) {
     for (const Case& c : cases) {
         QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        SpanRaster::paint(image, c.area, Qt::black, c.spans, c.offset);
+        SpanRaster::paint(pixels_of(image), c.area, argb(Qt::black), c.spans, c.offset);
         for (const Pixel& p : c.pixels)
             EXPECT_EQ(qRed(image.pixel(p.x, p.y)), p.red) << c.name << " at " << p.x << ", " << p.y;
     }
@@ -63,7 +61,8 @@ TEST(SpanRaster, TranslucentColourBlendsAsQtPaintsIt) {
         QImage written(8, 8, QImage::Format_ARGB32_Premultiplied);
         written.fill(under);
         QImage painted = written;
-        SpanRaster::paint(written, written.rect(), colour, {{0, 8, 0, 8}}, QPointF());
+        SpanRaster::paint(pixels_of(written), written.rect(), argb(colour), {{0, 8, 0, 8}},
+                          QPointF());
         QPainter(&painted).fillRect(painted.rect(), colour);
         EXPECT_LE(largest_difference(written, painted), 1) << under.name().toStdString();
         EXPECT_LE(std::abs(qAlpha(written.pixel(4, 4)) - qAlpha(painted.pixel(4, 4))), 1);

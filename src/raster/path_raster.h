@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QColor>
-#include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <QVector>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "pixels.h"
 
 class SharedParts;
 
@@ -35,7 +35,7 @@ public:
     PathRaster& operator=(const PathRaster&) = delete;
 
     // Starts a new picture of the pixels of area, for a pen of the given width in pixels.
-    void begin(const QRect& area, const QColor& color, double pen_width);
+    void begin(const QRect& area, Argb color, double pen_width);
     // The body of a segment (a rectangle of the pen's width along it, without ends), counted
     // passes times (a run of jittering points drawn as one segment passes over it more than
     // once).
@@ -49,18 +49,19 @@ public:
                        const std::vector<QVector<float>>& passes);
 
     // The smallest rectangle holding every painted pixel (empty when none is), and those
-    // pixels as an image that shares the raster's memory: valid until the next begin or add.
+    // pixels, in the raster's own memory: valid until the next begin or add.
     QRect painted();
-    QImage image();
-    // Paints the picture over the pixels of image (premultiplied ARGB32 or RGB32, holding the
-    // area), as drawing image() at painted() there would, without making that image. Unless
-    // the image was made, the picture is used up: nothing is painted until the next begin.
-    void paint_over(QImage& image);
+    Pixels image();
+    // Paints the picture over the pixels of an image (premultiplied ARGB32 or RGB32, holding
+    // the area), as drawing image() at painted() there would, without making that image.
+    // Unless the image was made, the picture is used up: nothing is painted until the next
+    // begin.
+    void paint_over(const Pixels& image);
 
 private:
     // Sums the cells into the image of the picture or, when over is given, paints them over
     // its pixels.
-    void _finish(QImage* over = nullptr);
+    void _finish(const Pixels* over = nullptr);
 
     QRect _area;
     int _margin = 0;  // cells beyond each side of the area, for the pen's reach

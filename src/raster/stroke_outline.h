@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QLineF>
-#include <QPolygonF>
+#include <QPointF>
 #include <QVector>
 #include <vector>
 
@@ -19,7 +19,7 @@ struct StrokeOutline {
         double x0, x1, top, bottom;
     };
 
-    std::vector<QPolygonF> fills;
+    std::vector<QVector<QPointF>> fills;  // closed outlines
     QVector<QLineF> joins;
 
     // The outline is cut on pixel boundaries of the device it is painted on, where x +

@@ -402,7 +402,7 @@ PathRaster::PathRaster() : _cells(2), _shared(std::make_unique<SharedParts>()) {
 
 PathRaster::~PathRaster() = default;
 
-void PathRaster::begin(const QRect& area, const QColor& color, double pen_width) {
+void PathRaster::begin(const QRect& area, Argb color, double pen_width) {
     _half_width = float(std::max(0.0, pen_width) / 2);
     const int width = std::max(0, area.width()), height = std::max(0, area.height());
     // What is drawn lies within the pen's reach of the area (see pen_for), and its outline,
@@ -414,10 +414,10 @@ void PathRaster::begin(const QRect& area, const QColor& color, double pen_width)
     _area = area;
     _painted = QRect();
     _finished = true;
-    const QRgb rgb = color.rgba();
-    for (int level = 0; level < 256; ++level) {
-        const int alpha = (qAlpha(rgb) * level + 127) / 255;
-        _shades[level] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), alpha));
+    const uint32_t alpha = premultiplied::alpha(color.value);
+    for (uint32_t level = 0; level < 256; ++level) {
+        const uint32_t shade_alpha = (alpha * level + 127) / 255;
+        _shades[level] = premultiplied::of(Argb{(color.value & 0x00ffffffu) | shade_alpha << 24});
     }
 }
 
@@ -477,7 +477,7 @@ void PathRaster::add_polylines(const std::vector<QVector<QPointF>>& lines, const
     });
 }
 
-void PathRaster::_finish(QImage* over) {
+void PathRaster::_finish(const Pixels* over) {
     if (_finished && !over) return;
     _finished = true;
     const int width = _area.width(), height = _area.height();
@@ -499,9 +499,8 @@ void PathRaster::_finish(QImage* over) {
     if (count == 0 || from > to || first_row > last_row) return;
     const auto sum_rows = [&](int first, int last, QRect& painted) {
         if (over) {
-            const size_t step = size_t(over->bytesPerLine()) / sizeof(uint32_t);
-            uint32_t* pixels = reinterpret_cast<uint32_t*>(over->bits()) +
-                               size_t(_area.top()) * step + size_t(_area.left());
+            const size_t step = size_t(over->stride);
+            uint32_t* pixels = over->row(_area.top()) + _area.left();
             painted = sum_cells(sets, count, first, last, left, from, to, _margin, pixels, step,
                                 _shades, true);
         } else {
@@ -534,17 +533,15 @@ void PathRaster::_finish(QImage* over) {
     if (!painted.isEmpty()) _painted = painted.translated(_area.topLeft());
 }
 
-void PathRaster::paint_over(QImage& image) {
+void PathRaster::paint_over(const Pixels& image) {
     if (_finished) {
         // Summed already: the picture as it was drawn.
         if (!_painted.isEmpty()) {
-            const QImage picture = this->image();
-            for (int y = 0; y < picture.height(); ++y) {
-                const auto* from = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
-                auto* to = reinterpret_cast<uint32_t*>(image.scanLine(_painted.top() + y)) +
-                           _painted.left();
-                for (int x = 0; x < picture.width(); ++x)
-                    to[x] = premultiplied::over(from[x], to[x]);
+            const Pixels picture = this->image();
+            for (int y = 0; y < picture.height; ++y) {
+                const uint32_t* from = picture.row(y);
+                uint32_t* to = image.row(_painted.top() + y) + _painted.left();
+                for (int x = 0; x < picture.width; ++x) to[x] = premultiplied::over(from[x], to[x]);
             }
         }
         return;
@@ -557,12 +554,10 @@ QRect PathRaster::painted() {
     return _painted;
 }
 
-QImage PathRaster::image() {
+Pixels PathRaster::image() {
     _finish();
-    if (_painted.isEmpty()) return QImage();
+    if (_painted.isEmpty()) return Pixels();
     const int left = _painted.left() - _area.left(), top = _painted.top() - _area.top();
-    const auto* first =
-        reinterpret_cast<const uchar*>(&_pixels[size_t(top) * size_t(_area.width()) + left]);
-    return QImage(first, _painted.width(), _painted.height(), _area.width() * int(sizeof(uint32_t)),
-                  QImage::Format_ARGB32_Premultiplied);
+    return Pixels{&_pixels[size_t(top) * size_t(_area.width()) + size_t(left)], _painted.width(),
+                  _painted.height(), _area.width()};
 }

@@ -17,6 +17,23 @@ inline constexpr int H = 300;
 
 inline const QPen STROKE_PEN(Qt::blue, 2);
 
+inline Argb argb(const QColor& color) {
+    return Argb{color.rgba()};
+}
+
+// The pixels of a premultiplied ARGB32 or RGB32 image, for the raster engine to paint on.
+inline Pixels pixels_of(QImage& image) {
+    return Pixels{reinterpret_cast<uint32_t*>(image.bits()), image.width(), image.height(),
+                  image.bytesPerLine() / qsizetype(sizeof(uint32_t))};
+}
+
+// The engine's pixels as an image that shares their memory.
+inline QImage image_of(const Pixels& pixels) {
+    return QImage(reinterpret_cast<const uchar*>(pixels.first), pixels.width, pixels.height,
+                  int(pixels.stride * qsizetype(sizeof(uint32_t))),
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
 inline QImage blank_image() {
     QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
@@ -40,7 +57,7 @@ inline QImage paint(const std::vector<StrokeOutline>& outlines) {
     for (const auto& outline : outlines) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(STROKE_PEN.color());
-        for (const QPolygonF& fill : outline.fills) painter.drawPolygon(fill);
+        for (const auto& fill : outline.fills) painter.drawPolygon(fill.constData(), fill.size());
         painter.setPen(STROKE_PEN);
         painter.drawLines(outline.joins);
     }
@@ -56,7 +73,8 @@ inline QImage write_spans(const std::vector<QVector<QPointF>>& lines) {
     for (const auto& line : lines) {
         spans.clear();
         StrokeOutline::spans_of_bars(line, STROKE_PEN.widthF() / 2, spans, joins);
-        SpanRaster::paint(image, image.rect(), STROKE_PEN.color(), spans, QPointF());
+        SpanRaster::paint(pixels_of(image), image.rect(), argb(STROKE_PEN.color()), spans,
+                          QPointF());
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -84,11 +102,12 @@ inline QImage accumulate(const std::vector<QVector<QPointF>>& lines,
                          const std::vector<QVector<float>>& passes = {}) {
     QImage image = blank_image();
     PathRaster raster;
-    raster.begin(image.rect(), STROKE_PEN.color(), STROKE_PEN.widthF());
+    raster.begin(image.rect(), argb(STROKE_PEN.color()), STROKE_PEN.widthF());
     for (size_t i = 0; i < lines.size(); ++i)
         raster.add_polyline(lines[i], QPointF(), passes.empty() ? QVector<float>() : passes[i]);
     QPainter painter(&image);
-    if (!raster.painted().isEmpty()) painter.drawImage(raster.painted().topLeft(), raster.image());
+    if (!raster.painted().isEmpty())
+        painter.drawImage(raster.painted().topLeft(), image_of(raster.image()));
     return image;
 }
 
@@ -103,6 +122,14 @@ inline double differing_share(const QImage& a, const QImage& b) {
             if (std::abs(ra - rb) > 128) ++differing;
         }
     return double(differing) / std::max(drawn, 1);
+}
+
+// Pixels drawn (not white) in a picture.
+inline int drawn_pixels(const QImage& image) {
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) drawn += image.pixelColor(x, y).red() < 255;
+    return drawn;
 }
 
 // Every point, a missing value breaking the line.

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QColor>
-#include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <vector>
 
+#include "pixels.h"
 #include "stroke_outline.h"
 
 // Paints the union of a dense trace's bars (StrokeOutline spans) straight into the pixels of an
@@ -17,6 +16,6 @@ public:
     // Paints spans, moved by offset, in colour into the pixels of image that lie inside area.
     // The spans of one call lie apart from one another, from left to right. The image is
     // premultiplied ARGB32 or RGB32.
-    static void paint(QImage& image, const QRect& area, const QColor& color,
+    static void paint(const Pixels& image, const QRect& area, Argb color,
                       const std::vector<StrokeOutline::Span>& spans, const QPointF& offset);
 };

@@ -19,29 +19,27 @@ struct Scratch {
 };
 }  // namespace
 
-FOR_EACH_PROCESSOR void SpanRaster::paint(QImage& image, const QRect& area, const QColor& color,
+FOR_EACH_PROCESSOR void SpanRaster::paint(const Pixels& image, const QRect& area, Argb color,
                                           const std::vector<StrokeOutline::Span>& spans,
                                           const QPointF& offset) {
-    const QRect clip = area & image.rect();
+    const QRect clip = area & QRect(0, 0, image.width, image.height);
     if (clip.isEmpty() || spans.empty()) return;
     thread_local Scratch scratch;
-    scratch.full.resize(size_t(image.height()) + 2, 0.0f);
-    scratch.edge.resize(size_t(image.height()) + 2, 0.0f);
+    scratch.full.resize(size_t(image.height) + 2, 0.0f);
+    scratch.edge.resize(size_t(image.height) + 2, 0.0f);
     float* const full = scratch.full.data();
     float* const edge = scratch.edge.data();
 
-    const uint32_t source = qPremultiply(color.rgba());
-    const bool opaque = qAlpha(source) == 255;
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const qsizetype step = stride / qsizetype(sizeof(uint32_t));
+    const uint32_t source = premultiplied::of(color);
+    const bool opaque = premultiplied::alpha(source) == 255;
+    const std::ptrdiff_t step = image.stride;
 
     // The column being gathered and the rows it touches.
     int column = INT_MIN;
     int first = INT_MAX, last = -1;
     const auto write = [&]() {
         if (last < first) return;
-        uint32_t* pixel = reinterpret_cast<uint32_t*>(bits + first * stride) + column;
+        uint32_t* pixel = image.row(first) + column;
         float running = 0;
         for (int r = first; r <= last; ++r, pixel += step) {
             running += full[r];
@@ -55,7 +53,7 @@ FOR_EACH_PROCESSOR void SpanRaster::paint(QImage& image, const QRect& area, cons
                 continue;
             }
             const uint32_t painted = a == 255 ? source : scale(source, uint32_t(a));
-            *pixel = painted + scale(*pixel, 255 - qAlpha(painted));
+            *pixel = painted + scale(*pixel, 255 - premultiplied::alpha(painted));
         }
         first = INT_MAX;
         last = -1;

@@ -1,31 +1,42 @@
-#include "stroke_outline.h"
-
 #include <gtest/gtest.h>
 
 #include "stroke_compare.h"
+#include "stroke_outline.h"
 
 TEST(StrokeOutline, TouchingBarsFillOneOutlineBarsApartInYMeetAndBarsApartInXAreJoined) {
     struct Case {
         const char* name;
         QVector<QPointF> line;
-        std::vector<QPolygonF> fills;
+        std::vector<QVector<QPointF>> fills;
         QVector<QLineF> joins;
     };
     const Case cases[] = {
         {"touching",
          {{10.5, 0}, {10.5, 10}, {11.5, 9}, {11.5, 20}},
-         {QPolygonF({{9.5, -1}, {11.5, -1}, {11.5, 8}, {12.5, 8}, {12.5, 21}, {10.5, 21},
-                     {10.5, 11}, {9.5, 11}})},
+         {QVector<QPointF>({{9.5, -1},
+                            {11.5, -1},
+                            {11.5, 8},
+                            {12.5, 8},
+                            {12.5, 21},
+                            {10.5, 21},
+                            {10.5, 11},
+                            {9.5, 11}})},
          {}},
         {"apart in y: both reach the middle of the crossing, 30",
          {{10.5, 0}, {10.5, 10}, {11.5, 50}, {11.5, 60}},
-         {QPolygonF({{9.5, -1}, {11.5, -1}, {11.5, 29}, {12.5, 29}, {12.5, 61}, {10.5, 61},
-                     {10.5, 31}, {9.5, 31}})},
+         {QVector<QPointF>({{9.5, -1},
+                            {11.5, -1},
+                            {11.5, 29},
+                            {12.5, 29},
+                            {12.5, 61},
+                            {10.5, 61},
+                            {10.5, 31},
+                            {9.5, 31}})},
          {}},
         {"apart in x",
          {{10.5, 3}, {14.5, 3}},
-         {QPolygonF({{9.5, 2}, {11.5, 2}, {11.5, 4}, {9.5, 4}}),
-          QPolygonF({{13.5, 2}, {15.5, 2}, {15.5, 4}, {13.5, 4}})},
+         {QVector<QPointF>({{9.5, 2}, {11.5, 2}, {11.5, 4}, {9.5, 4}}),
+          QVector<QPointF>({{13.5, 2}, {15.5, 2}, {15.5, 4}, {13.5, 4}})},
          {QLineF(10.5, 3, 14.5, 3)}},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,30 @@
+# Fails when a source of the raster engine includes what the engine may not use: a header in
+# quotes must be one of its own folder's, a Qt header one of Qt Core's, and QCustomPlot none at
+# all (it sits in the system's include folder, where any library reaches it).
+# Run as: cmake -DSOURCES=a;b -DOWN_DIR=dir -DQT_DIRS=dirs -DSTAMP=file -P include_check.cmake
+foreach(source ${SOURCES})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${includes})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" header
+                             "${line}")
+        set(allowed TRUE)
+        if(line MATCHES "\"")
+            if(header MATCHES "/" OR NOT EXISTS ${OWN_DIR}/${header})
+                set(allowed FALSE)
+            endif()
+        elseif(header MATCHES "qcustomplot")
+            set(allowed FALSE)
+        elseif(header MATCHES "^Q")
+            set(allowed FALSE)
+            foreach(dir ${QT_DIRS})
+                if(dir MATCHES "/QtCore$" AND EXISTS ${dir}/${header})
+                    set(allowed TRUE)
+                endif()
+            endforeach()
+        endif()
+        if(NOT allowed)
+            message(FATAL_ERROR "${source}: the raster engine may not include ${header}")
+        endif()
+    endforeach()
+endforeach()
+file(TOUCH ${STAMP})
