@@ -397,6 +397,9 @@ TEST(ScopeClientBacklog, BoundedUnderAFastSenderAndNothingLost) {
 
     ASSERT_TRUE(wait_until([&] { return client->held_at_bound.load(); }, 30000))
         << "the loop never stopped reading; backlog " << client->peak.load() << " bytes";
+    // Still held a while: a loop that went on reading would by now be past the bound.
+    QThread::msleep(300);
+    EXPECT_LE(client->peak.load(), limit + OSClient::RECEIVE_CHUNK_BYTES);
     std::vector<QByteArray> blocks;
     wait_until(
         [&] {
