@@ -10,8 +10,8 @@
 
 int main(int argc, char** argv) {
     setup_logging();
-    // Help, version and a malformed command line end in a text only: they need no screen, also
-    // where none is at hand.
+    // Help, version and every refusal of the command line end in a text only: they need no
+    // screen, also where none is at hand, so they are decided before the platform is chosen.
     if (CommandLine::ends_before_window(argc, argv) &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");

@@ -1,14 +1,11 @@
 #include "csv_writer.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
-#include "export_error.h"
 #include "export_writer.h"
-#include "logger.h"
+#include "staged_entry.h"
 
 namespace {
 // Bounds the search for a free file name, as for export folders.
@@ -16,10 +13,7 @@ constexpr int MAX_NAME_SUFFIX = 1000;
 // Rows are gathered into chunks of about this many bytes before each write.
 constexpr int CHUNK_BYTES = 1 << 20;
 
-[[noreturn]] void fail(const QString& message) {
-    qCCritical(logger()).noquote() << message;
-    throw ExportError(message);
-}
+const QString FAILURE = QStringLiteral("CSV export failed");
 
 void append_double(QByteArray& out, double value) {
     char text[32];
@@ -43,51 +37,38 @@ QString CsvWriter::quoted(const QString& text) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+QString CsvWriter::time_note(const QVector<double>& time_s, int records) {
+    QString note = QStringLiteral("time_s=displayed x");
+    if (records < 2) return note;
+    const double step = (time_s[records - 1] - time_s[0]) / (records - 1);
+    // Evenly spaced when every step is within a millionth of the mean step.
+    for (int k = 1; k < records; ++k) {
+        if (std::abs(time_s[k] - time_s[k - 1] - step) > std::abs(step) * 1e-6)
+            return note + QStringLiteral(", unevenly spaced");
+    }
+    QByteArray text;
+    append_double(text, step);
+    return note + QStringLiteral(", %1 s apart").arg(QString::fromLatin1(text));
+}
+
 QString CsvWriter::write(const QString& title, const QString& prefix, const QDateTime& time,
                          const QVector<double>& time_s, const std::vector<Column>& columns) {
     int records = time_s.size();
     for (const Column& column : columns)
         records = std::min(records, column.is_raw ? column.raw.size() : column.values.size());
 
-    QDir base(QDir::current().canonicalPath());
-    const QString folder = ExportWriter::BASE_FOLDER;
-    if (!QFileInfo(base.filePath(folder)).isDir() && !base.mkdir(folder))
-        fail(QStringLiteral("CSV export failed: cannot create folder %1")
-                 .arg(base.filePath(folder)));
-    const QDir saved(base.filePath(folder));
-
-    // A second export within the same second gets a name of its own, never one written before.
-    const QString wanted = ExportWriter::folder_name(prefix, time);
-    QFile file;
-    QString name;
-    for (int n = 1; n <= MAX_NAME_SUFFIX && name.isEmpty(); ++n) {
-        const QString candidate =
-            (n == 1 ? wanted : wanted + QStringLiteral("_%1").arg(n)) + QStringLiteral(".csv");
-        if (saved.exists(candidate)) continue;
-        file.setFileName(saved.filePath(candidate));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            name = candidate;
-        else if (!saved.exists(candidate))
-            fail(QStringLiteral("CSV export failed: cannot create file %1: %2")
-                     .arg(file.fileName(), file.errorString()));
-    }
-    if (name.isEmpty())
-        fail(QStringLiteral("CSV export failed: no free file name for %1 in %2")
-                 .arg(wanted, saved.path()));
-
-    auto flush = [&file](QByteArray& chunk) {
-        if (file.write(chunk) != chunk.size())
-            fail(QStringLiteral("CSV export failed: cannot write file %1: %2")
-                     .arg(file.fileName(), file.errorString()));
-        chunk.clear();
-    };
+    // Written under a hidden name and renamed when complete; a second export within the same
+    // second gets a name of its own, never one written before.
+    StagedEntry file(StagedEntry::Type::File, ExportWriter::saved_folder(FAILURE),
+                     ExportWriter::folder_name(prefix, time), FAILURE);
 
     QByteArray chunk;
     chunk.reserve(CHUNK_BYTES + 4096);
-    chunk += QStringLiteral("# %1; exported %2; records=%3; rate_hz=%4\n")
+    chunk += QStringLiteral("# %1; exported %2; records=%3; rate_hz=%4; %5\n")
                  .arg(title, time.toString(Qt::ISODate))
                  .arg(records)
                  .arg(RATE_HZ)
+                 .arg(time_note(time_s, records))
                  .toUtf8();
     QStringList heading{QStringLiteral("time_s")};
     for (const Column& column : columns) heading.append(quoted(column.name));
@@ -103,12 +84,12 @@ QString CsvWriter::write(const QString& title, const QString& prefix, const QDat
                 append_double(chunk, column.values[k]);
         }
         chunk.append('\n');
-        if (chunk.size() >= CHUNK_BYTES) flush(chunk);
+        if (chunk.size() >= CHUNK_BYTES) {
+            file.write(chunk.constData(), chunk.size());
+            chunk.clear();
+        }
     }
-    flush(chunk);
-    if (!file.flush())
-        fail(QStringLiteral("CSV export failed: cannot write file %1: %2")
-                 .arg(file.fileName(), file.errorString()));
-    file.close();
-    return QLatin1Char('/') + folder + QLatin1Char('/') + name;
+    file.write(chunk.constData(), chunk.size());
+    const QString name = file.publish(QStringLiteral(".csv"), MAX_NAME_SUFFIX);
+    return QLatin1Char('/') + ExportWriter::BASE_FOLDER + QLatin1Char('/') + name;
 }

@@ -8,8 +8,9 @@
 #include "series.h"
 
 // Writes data for other tools as one CSV file in "data_saved": UTF-8, dot decimal separator, a
-// comment line naming the program, the local time and the record count, then a heading row and
-// one row per record. Every failure is logged and thrown as ExportError.
+// comment line naming the program, the local time, the record count and what the time column
+// is, then a heading row and one row per record. The file takes its name only once complete;
+// every failure removes what was written and is logged and thrown as ExportError.
 class CsvWriter {
 public:
     static constexpr int RATE_HZ = 20000;
@@ -27,6 +28,10 @@ public:
     // shortest column. Returns "/data_saved/<name>.csv".
     static QString write(const QString& title, const QString& prefix, const QDateTime& time,
                          const QVector<double>& time_s, const std::vector<Column>& columns);
+
+    // What the time column is, for the comment line: "time_s=displayed x, <step> s apart" when
+    // its first `records` values are evenly spaced, ", unevenly spaced" otherwise.
+    static QString time_note(const QVector<double>& time_s, int records);
 
     // One field of a row: quoted when it holds a comma, a quote or a line end.
     static QString quoted(const QString& text);

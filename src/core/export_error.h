@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "file_error.h"
 
 // An export that could not create or write its README, folder or files.
-class ExportError : public std::runtime_error {
+class ExportError : public FileError {
 public:
-    explicit ExportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using FileError::FileError;
 };

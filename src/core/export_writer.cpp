@@ -1,48 +1,37 @@
 #include "export_writer.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <cerrno>
 
 #include "export_error.h"
-#include "logger.h"
+#include "log_and_throw.h"
+#include "staged_entry.h"
+#include "system_file.h"
+#include "system_reason.h"
 
 namespace {
 // Bounds the search for a free folder name; more exports than this in one second is a fault.
 constexpr int MAX_FOLDER_SUFFIX = 1000;
-
-[[noreturn]] void fail(const QString& message) {
-    qCCritical(logger()).noquote() << message;
-    throw ExportError(message);
-}
-
-void write_whole(QFile& file, const char* data, qint64 size) {
-    if (file.write(data, size) != size) {
-        fail(QStringLiteral("Export failed: cannot write file %1: %2")
-                 .arg(file.fileName(), file.errorString()));
-    }
-}
+const QString FAILURE = QStringLiteral("Export failed");
 
 void write_samples(const QString& path, const Series& samples) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("Export failed: cannot create file %1: %2")
-                 .arg(path, file.errorString()));
-    }
+    // With X = Y a trajectory export writes the names of X's files again: the later replace
+    // them. The folder is the export's own, still hidden.
+    QFile::remove(path);
     const qint64 size = static_cast<qint64>(samples.size()) * static_cast<qint64>(sizeof(qint32));
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    write_whole(file, reinterpret_cast<const char*>(samples.constData()), size);
+    SystemFile::write_whole(path, reinterpret_cast<const char*>(samples.constData()), size,
+                            FAILURE);
 #else
     QByteArray bytes(static_cast<int>(size), Qt::Uninitialized);
     qToLittleEndian<qint32>(samples.constData(), samples.size(), bytes.data());
-    write_whole(file, bytes.constData(), size);
+    SystemFile::write_whole(path, bytes.constData(), size, FAILURE);
 #endif
-    if (!file.flush()) {
-        fail(QStringLiteral("Export failed: cannot write file %1: %2")
-                 .arg(path, file.errorString()));
-    }
-    file.close();
 }
 }  // namespace
 
@@ -70,52 +59,40 @@ QString ExportWriter::file_name(const QString& friendly_name) {
     return name + QStringLiteral(".dat");
 }
 
+QDir ExportWriter::saved_folder(const QString& failure) {
+    // The working directory, links resolved, is the base of the export: the README may be a
+    // link into another folder, and the export must not follow it there.
+    const QDir base(QDir::current().canonicalPath());
+    const QString path = base.filePath(BASE_FOLDER);
+    if (!QFileInfo(path).isDir() && ::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+        const int error = errno;
+        log_and_throw<ExportError>(QStringLiteral("%1: cannot create folder %2: %3")
+                                       .arg(failure, path, SystemReason::english(error)),
+                                   error);
+    }
+    return QDir(path);
+}
+
 QString ExportWriter::write(const QDateTime& time, const std::function<Files()>& collect) const {
     const QString wanted = folder_name(_folder_prefix, time);
 
-    QFile readme(_readme_name);
-    auto readme_failed = [&] {
-        fail(QStringLiteral("Export failed: cannot write %1 in the working directory %2: %3")
-                 .arg(_readme_name, QDir::currentPath(), readme.errorString()));
-    };
-    if (!readme.open(QIODevice::WriteOnly | QIODevice::Truncate)) readme_failed();
+    // The README is rewritten in place: it may be a link, which is followed.
+    SystemFile readme(
+        _readme_name, FAILURE, SystemFile::Mode::Rewrite,
+        QStringLiteral("%1 in the working directory %2").arg(_readme_name, QDir::currentPath()));
     const QByteArray text = _readme_text.toUtf8();
-    write_whole(readme, text.constData(), text.size());
-    // The text sits in QFile's buffer until here: a full disk shows only when it is flushed.
-    if (!readme.flush()) readme_failed();
-    readme.close();
+    readme.write(text.constData(), text.size());
+    readme.finish();
 
-    // The working directory, links resolved, is the base of the export: the README may be a
-    // link into another folder, and the export must not follow it there.
-    QDir base(QDir::current().canonicalPath());
-    if (!base.exists(BASE_FOLDER) || !QFileInfo(base.filePath(BASE_FOLDER)).isDir()) {
-        if (!base.mkdir(BASE_FOLDER)) {
-            fail(QStringLiteral("Export failed: cannot create folder %1")
-                     .arg(base.filePath(BASE_FOLDER)));
-        }
-    }
-    QDir saved(base.filePath(BASE_FOLDER));
+    const QDir saved = saved_folder(FAILURE);
 
-    // A second export within the same second gets its own folder ("_2", "_3", ...), so it never
-    // writes into or over an earlier one.
-    QString folder;
-    for (int n = 1; n <= MAX_FOLDER_SUFFIX && folder.isEmpty(); ++n) {
-        const QString candidate = n == 1 ? wanted : wanted + QStringLiteral("_%1").arg(n);
-        if (saved.exists(candidate)) continue;
-        if (saved.mkdir(candidate)) {
-            folder = candidate;
-        } else if (!saved.exists(candidate)) {
-            fail(QStringLiteral("Export failed: cannot create folder %1")
-                     .arg(saved.filePath(candidate)));
-        }
-    }
-    if (folder.isEmpty()) {
-        fail(QStringLiteral("Export failed: no free folder name for %1 in %2")
-                 .arg(wanted, saved.path()));
-    }
-    const QDir target(saved.filePath(folder));
-
+    // Every file is written into a hidden folder that takes the export's name only when all are
+    // complete; a failure part way removes it. A second export within the same second gets its
+    // own name ("_2", "_3", ...), so it never writes into or over an earlier one.
+    StagedEntry staged(StagedEntry::Type::Folder, saved, wanted, FAILURE);
+    const QDir target(staged.path());
     for (const auto& [name, samples] : collect()) write_samples(target.filePath(name), samples);
+    const QString folder = staged.publish(QString(), MAX_FOLDER_SUFFIX);
 
     return QLatin1Char('/') + BASE_FOLDER + QLatin1Char('/') + folder + QLatin1Char('/');
 }

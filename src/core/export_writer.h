@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDir>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -26,6 +27,9 @@ public:
 
     // Prefix, then day, month, year, hour, minute, second without leading zeros, joined by "_".
     static QString folder_name(const QString& prefix, const QDateTime& time);
+    // The folder "data_saved" in the working directory (links resolved), made when missing;
+    // `failure` heads the error message.
+    static QDir saved_folder(const QString& failure);
     // Friendly name without " /", blanks as "_", then ".dat".
     static QString file_name(const QString& friendly_name);
 

@@ -1,23 +1,13 @@
 #include "frequency_csv.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include "amplitude_spectrum.h"
-#include "export_error.h"
 #include "export_writer.h"
 #include "frequency_response.h"
-#include "logger.h"
+#include "staged_entry.h"
 
 namespace {
 // Bounds the search for a free file name; more saves than this in one second is a fault.
 constexpr int MAX_FILE_SUFFIX = 1000;
-
-[[noreturn]] void fail(const QString& message) {
-    qCCritical(logger()).noquote() << message;
-    throw ExportError(message);
-}
 
 QString number(double value) {
     return QString::asprintf("%.9g", value);
@@ -56,29 +46,12 @@ QString FrequencyCsv::response_text(const QString& comment, const FrequencyRespo
 }
 
 QString FrequencyCsv::write(const QDateTime& time, const QString& text) {
-    QDir base(QDir::current().canonicalPath());
-    const QString folder = ExportWriter::BASE_FOLDER;
-    if (!QFileInfo(base.filePath(folder)).isDir() && !base.mkdir(folder))
-        fail(QStringLiteral("Export failed: cannot create folder %1").arg(base.filePath(folder)));
-    const QDir saved(base.filePath(folder));
-    const QString stem = ExportWriter::folder_name(PREFIX, time);
+    const QString failure = QStringLiteral("Export failed");
+    // Written under a hidden name and renamed when complete, never over an earlier file.
+    StagedEntry file(StagedEntry::Type::File, ExportWriter::saved_folder(failure),
+                     ExportWriter::folder_name(PREFIX, time), failure);
     const QByteArray bytes = text.toUtf8();
-    for (int n = 1; n <= MAX_FILE_SUFFIX; ++n) {
-        const QString name =
-            (n == 1 ? stem : stem + QStringLiteral("_%1").arg(n)) + QStringLiteral(".csv");
-        QFile file(saved.filePath(name));
-        // NewOnly: a name taken between the look and the open is never written over.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.exists()) continue;
-            fail(QStringLiteral("Export failed: cannot create file %1: %2")
-                     .arg(file.fileName(), file.errorString()));
-        }
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            fail(QStringLiteral("Export failed: cannot write file %1: %2")
-                     .arg(file.fileName(), file.errorString()));
-        }
-        file.close();
-        return QLatin1Char('/') + folder + QLatin1Char('/') + name;
-    }
-    fail(QStringLiteral("Export failed: no free file name for %1 in %2").arg(stem, saved.path()));
+    file.write(bytes.constData(), bytes.size());
+    const QString name = file.publish(QStringLiteral(".csv"), MAX_FILE_SUFFIX);
+    return QLatin1Char('/') + ExportWriter::BASE_FOLDER + QLatin1Char('/') + name;
 }

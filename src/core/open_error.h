@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "file_error.h"
 
-// A folder that could not be opened as an export: not an export, broken or unreadable files.
-class OpenError : public std::runtime_error {
+// A folder that could not be opened as an export: not an export, broken, unreadable or too large
+// files, or not enough memory to hold them.
+class OpenError : public FileError {
 public:
-    explicit OpenError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using FileError::FileError;
 };

@@ -49,12 +49,18 @@ CommandLine::CommandLine()
                                   QStringLiteral("[folder]"));
 }
 
-CommandLineResult CommandLine::parse(const QStringList& arguments) {
+CommandLineResult CommandLine::parse(const QStringList& arguments, bool with_help_text) {
     if (!_parser.parse(arguments)) return usage_error(_parser.errorText());
-    if (_parser.isSet(_help)) return text_only(_parser.helpText());
+    // The help text names the program as the application has it: without one, it is left out.
+    if (_parser.isSet(_help)) return text_only(with_help_text ? _parser.helpText() : QString());
     if (_parser.isSet(_version))
         return text_only(PROGRAM_NAME + QLatin1Char(' ') + Version::full() + QLatin1Char('\n'));
     const QStringList folders = _parser.positionalArguments();
+    const QStringList opened = _parser.values(_open);
+    if (opened.size() > 1)
+        return usage_error(
+            QStringLiteral("--open given twice (\"%1\" and \"%2\"): one folder opens at a time.")
+                .arg(opened[0], opened[1]));
     if (folders.size() > 1 || (folders.size() == 1 && _parser.isSet(_open)))
         return usage_error(QStringLiteral("Unexpected argument \"%1\": one folder opens at a time.")
                                .arg(folders.constLast()));
@@ -99,23 +105,41 @@ std::optional<ConnectTarget> CommandLine::parse_connect(const QString& value, QS
     return target;
 }
 
-bool CommandLine::ends_before_window(int argc, const char* const* argv) {
-    static const QStringList TEXT_OPTIONS = {"-h", "--help", "-v", "--version"};
-    static const QString CONNECT = QStringLiteral("--connect");
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        QString value;
-        if (argument == CONNECT) {
-            if (i + 1 == argc) return true;
-            value = QString::fromLocal8Bit(argv[++i]);
-        } else if (argument.startsWith(CONNECT + QLatin1Char('='))) {
-            value = argument.mid(CONNECT.size() + 1);
-        } else {
-            if (TEXT_OPTIONS.contains(argument)) return true;
+QStringList CommandLine::without_qt_options(const QStringList& arguments) {
+    // Qt's own options (QGuiApplication's and QApplication's, X11's included), with one dash or
+    // two; those of the first list take the next argument as their value unless written
+    // "-name=value".
+    static const QStringList WITH_VALUE = {"platform",        "platformpluginpath",
+                                           "platformtheme",   "plugin",
+                                           "qwindowgeometry", "geometry",
+                                           "qwindowtitle",    "title",
+                                           "qwindowicon",     "icon",
+                                           "display",         "session",
+                                           "style",           "stylesheet",
+                                           "qmljsdebugger"};
+    static const QStringList FLAGS = {"reverse", "testability", "widgetcount",
+                                      "nograb",  "dograb",      "sync"};
+    QStringList kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i == 0 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("--")) {
+            kept.append(argument);
             continue;
         }
-        QString error;
-        if (!parse_connect(value, error)) return true;
+        QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const bool has_value = name.contains(QLatin1Char('='));
+        name = name.section(QLatin1Char('='), 0, 0);
+        if (WITH_VALUE.contains(name)) {
+            if (!has_value) ++i;
+        } else if (!FLAGS.contains(name)) {
+            kept.append(argument);
+        }
     }
-    return false;
+    return kept;
+}
+
+bool CommandLine::ends_before_window(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    return !CommandLine().parse(without_qt_options(arguments), false).start;
 }

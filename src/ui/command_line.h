@@ -18,7 +18,9 @@ struct CommandLineResult {
     QString standard_error;
 };
 
-// The program's own options on top of Qt's: --help, --version and --connect <ipv4>:<port>.
+// The program's own options on top of Qt's: --help, --version, --connect <ipv4>:<port> and
+// --open <folder> (or the folder alone). An option's value is always a value, even when it looks
+// like an option; a second folder is refused.
 // An option is one QCommandLineOption member, registered in the constructor and read in parse().
 class CommandLine {
 public:
@@ -28,14 +30,18 @@ public:
     CommandLine();
 
     // arguments: as QCoreApplication::arguments() gives them, the program first and Qt's own
-    // options already taken out.
-    CommandLineResult parse(const QStringList& arguments);
+    // options already taken out. The help text needs the application object; without it, pass
+    // with_help_text false.
+    CommandLineResult parse(const QStringList& arguments, bool with_help_text = true);
 
     // Reads "<ipv4>:<port>"; on failure returns nothing and sets error to the reason.
     static std::optional<ConnectTarget> parse_connect(const QString& value, QString& error);
 
-    // True when the raw arguments, before Qt has taken out its own, surely end the program
-    // with a text (help, version, a malformed --connect): that needs no screen.
+    // The arguments without Qt's own options and their values, as QApplication leaves them.
+    static QStringList without_qt_options(const QStringList& arguments);
+    // True when the raw arguments, before Qt has taken out its own, end the program with a text
+    // (help, version, any refusal): that needs no screen, so it is decided before the platform
+    // is chosen.
     static bool ends_before_window(int argc, const char* const* argv);
 
 private:

@@ -206,7 +206,8 @@ TEST_F(ExportReaderTest, CsvReadsBackEveryNumber) {
     in.setCodec("UTF-8");
     EXPECT_EQ(
         in.readLine(),
-        "# Zemrik Oscilloscope 2.0.9; exported 2024-03-05T09:07:03; records=4; rate_hz=20000");
+        "# Zemrik Oscilloscope 2.0.9; exported 2024-03-05T09:07:03; records=4; rate_hz=20000; "
+        "time_s=displayed x, unevenly spaced");
     EXPECT_EQ(in.readLine(), "time_s,Позиция / Ось 1,\"Ток, A \"\"q\"\"\"");
     for (int k = 0; k < time.size(); ++k) {
         const QStringList cells = in.readLine().split(',');
@@ -216,6 +217,30 @@ TEST_F(ExportReaderTest, CsvReadsBackEveryNumber) {
         EXPECT_EQ(cells[2].toLongLong(), raw.raw[k]) << k;
     }
     EXPECT_TRUE(in.atEnd());
+}
+
+// The comment line says what the time column is: the displayed x, and its step when even (a
+// 10 s frame's x steps by 10 / 199999 s, not the 50 us of the stream).
+TEST(CsvWriter, CommentSaysWhatTheTimeColumnIs) {
+    auto even = [](int n, double span) {
+        QVector<double> x(n);
+        for (int k = 0; k < n; ++k) x[k] = k * span / (n - 1);
+        return x;
+    };
+    struct Case {
+        QVector<double> time;
+        int records;
+        QString note;
+    };
+    const Case cases[] = {
+        {even(200000, 10.0), 200000, "time_s=displayed x, 5.000025e-05 s apart"},
+        {even(10000, 0.5), 10000, "time_s=displayed x, 5.00050005e-05 s apart"},
+        {{0.0, 0.5, 2.0}, 3, "time_s=displayed x, unevenly spaced"},
+        // Only the rows written count.
+        {{0.0, 0.5, 2.0}, 2, "time_s=displayed x, 0.5 s apart"},
+        {{1.0}, 1, "time_s=displayed x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CsvWriter::time_note(c.time, c.records), c.note);
 }
 
 TEST_F(ExportReaderTest, CsvFailureIsLoggedAndThrown) {

@@ -4,10 +4,11 @@
 // way), an immutable working directory. Each export must fail with ExportError and exactly one
 // error line, and the next export, once the fault is gone, must write a complete folder. A README
 // that is a link into another folder must not take the export there.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,14 +16,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "block_builder.h"
+#include "csv_writer.h"
 #include "export_error.h"
 #include "export_writer.h"
+#include "frequency_csv.h"
 #include "log_capture.h"
 #include "plot_data.h"
+#include "system_reason.h"
 
 namespace {
 
@@ -159,3 +166,144 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { set_immutable(QDir::currentPath(), false); },
                     "cannot write data_saved_README.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A small tmpfs mounted on a fresh folder, made the working directory while it lives: a full
+// disk for real. Needs the right to mount (root in most containers).
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& path) : _path(QFile::encodeName(path)) {
+        _mounted = ::mount("tmpfs", _path.constData(), "tmpfs", 0, "size=1m") == 0;
+        _error = errno;
+        if (_mounted) {
+            _previous = QDir::currentPath();
+            QDir::setCurrent(path);
+        }
+    }
+    ~SmallDisk() {
+        if (!_mounted) return;
+        QDir::setCurrent(_previous);
+        ::umount2(_path.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return _mounted; }
+    int error() const { return _error; }
+
+private:
+    QByteArray _path;
+    QString _previous;
+    bool _mounted = false;
+    int _error = 0;
+};
+
+// Every entry of data_saved, hidden ones included.
+QStringList saved_entries() {
+    return QDir("data_saved")
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+struct Saver {
+    const char* name;
+    // Makes a large or a small save; returns the path the saver gives.
+    std::function<QString(bool large)> save;
+};
+void PrintTo(const Saver& saver, std::ostream* out) {
+    *out << saver.name;
+}
+
+class SaveOnAFullDisk : public InTemporaryDir, public ::testing::WithParamInterface<Saver> {};
+
+}  // namespace
+
+// A save that does not fit leaves nothing behind, gives the system's own reason (in English for
+// the log, in Russian for the label) and frees the space it took: a small save right after it
+// on the same disk succeeds and is the only entry.
+TEST_P(SaveOnAFullDisk, LeavesNothingAndGivesTheTrueReason) {
+    const QString mount_point = _dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkdir(mount_point));
+    std::unique_ptr<FileSizeLimit> limit;
+    SmallDisk disk(mount_point);
+    int expected = ENOSPC;
+    if (!disk.mounted()) {
+        // Without the right to mount, a file size limit makes the same failure part way.
+        std::printf("[ NOTE     ] tmpfs not mounted (%s): file size limit instead\n",
+                    std::strerror(disk.error()));
+        ASSERT_TRUE(QDir::setCurrent(mount_point));
+        limit = std::make_unique<FileSizeLimit>(4096);
+        ASSERT_TRUE(limit->is_set());
+        expected = EFBIG;
+    }
+    {
+        LogCapture log;
+        try {
+            const QString path = GetParam().save(true);
+            ADD_FAILURE() << "reported saved: " << path.toStdString();
+        } catch (const ExportError& error) {
+            EXPECT_EQ(error.system_error(), expected) << error.what();
+            EXPECT_TRUE(QString(error.what()).contains(": " + SystemReason::english(expected)))
+                << error.what();
+            EXPECT_EQ(log.error_lines(), QStringList{QString(error.what())});
+        }
+    }
+    EXPECT_EQ(saved_entries(), QStringList{});
+
+    const QString path = GetParam().save(false);
+    EXPECT_EQ(saved_entries(), QStringList{path.section('/', 2, 2)});
+}
+
+// Each saver's large save needs more than 1 MB of disk (and files over 4 kB); its small save
+// fits (an export of nothing: empty files, as specified).
+INSTANTIATE_TEST_SUITE_P(
+    Savers, SaveOnAFullDisk,
+    ::testing::Values(Saver{"scope_export",
+                            [](bool large) {
+                                PlotData data(0.1);
+                                if (large)
+                                    data.parse_new_block(make_test_block(data.num_fields_raw, 0));
+                                return data.save_current_data_to_file();
+                            }},
+                      Saver{"trajectory_export",
+                            [](bool large) {
+                                PlotData data;
+                                data.plot_2d.start();
+                                for (int b = 0; large && b < 20; ++b)
+                                    data.parse_new_block(make_test_block(data.num_fields_raw, b));
+                                return data.plot_2d.save_current_data_to_file();
+                            }},
+                      Saver{"scope_csv",
+                            [](bool large) {
+                                QVector<double> time(large ? 100000 : 10);
+                                for (int k = 0; k < time.size(); ++k) time[k] = k / 20000.0;
+                                return CsvWriter::write("t", "data_", QDateTime::currentDateTime(),
+                                                        time, {{"y", time, {}, false}});
+                            }},
+                      Saver{"frequency_csv",
+                            [](bool large) {
+                                return FrequencyCsv::write(
+                                    QDateTime::currentDateTime(),
+                                    QString(large ? 2000000 : 10, QLatin1Char('1')));
+                            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SystemReason, EnglishForTheLogRussianForTheLabel) {
+    struct Case {
+        int error;
+        const char* english;
+        const char* russian;
+    };
+    const Case cases[] = {
+        {ENOSPC, "No space left on device", "нет места на диске"},
+        {EACCES, "Permission denied", "нет прав доступа"},
+        {EROFS, "Read-only file system", "файловая система только для чтения"},
+        {EDQUOT, "Disk quota exceeded", "превышена дисковая квота"},
+        {EIO, "Input/output error", "ошибка ввода-вывода"},
+        {ENOENT, "No such file or directory", "нет такого файла или папки"},
+        // A reason without a Russian text keeps the English one.
+        {ENOTSUP, "Operation not supported", "Operation not supported"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SystemReason::english(c.error), QString::fromUtf8(c.english)) << c.error;
+        EXPECT_EQ(SystemReason::russian(c.error), QString::fromUtf8(c.russian)) << c.error;
+    }
+    EXPECT_EQ(SystemReason::english(123456), "Unknown error 123456");
+}

@@ -371,36 +371,45 @@ INSTANTIATE_TEST_SUITE_P(
 // A sender far faster than the taker: the loop stops reading while the backlog is full, so the
 // buffer stays within its bound (plus one receive), and every byte sent still arrives in order.
 TEST(ScopeClientBacklog, BoundedUnderAFastSenderAndNothingLost) {
+    // The taker takes nothing until the receive loop has stopped reading at the bound, whatever
+    // the speed of either side: the backlog is made, not hoped for.
     class WatchedClient : public ScopeClient {
     public:
         using ScopeClient::ScopeClient;
         void data_handler(const char* data, std::size_t size) override {
+            // Offered nothing new with the backlog at the bound: the loop waits for the taker.
+            if (size == 0 && _buffered_bytes() >= limit) held_at_bound = true;
             ScopeClient::data_handler(data, size);
             peak = std::max(peak.load(), _buffered_bytes());
         }
+        std::size_t limit = 0;
         std::atomic<std::size_t> peak{0};
+        std::atomic<bool> held_at_bound{false};
     };
     const std::size_t limit = 3 * BLOCK_BYTES;
     const std::size_t blocks_sent = 24;
     StreamTestServer server({{blocks_sent * BLOCK_BYTES, StreamTestServer::End::SILENT}});
     auto client = std::make_shared<WatchedClient>(LOCALHOST, WORD_SIZE, SEGMENT_LENGTH,
                                                   server.port(), 2000, 10000, limit);
+    client->limit = limit;
     client->connect_to_server(LOCALHOST, server.port());
     ReceiveLoop loop(client);
 
+    ASSERT_TRUE(wait_until([&] { return client->held_at_bound.load(); }, 30000))
+        << "the loop never stopped reading; backlog " << client->peak.load() << " bytes";
+    // Still held a while: a loop that went on reading would by now be past the bound.
+    QThread::msleep(300);
+    EXPECT_LE(client->peak.load(), limit + OSClient::RECEIVE_CHUNK_BYTES);
     std::vector<QByteArray> blocks;
     wait_until(
         [&] {
-            QThread::msleep(20);  // a slow taker
             if (auto block = client->get_ready_bytes()) blocks.push_back(*block);
             return blocks.size() >= blocks_sent;
         },
-        20000);
+        30000);
     ASSERT_EQ(blocks.size(), blocks_sent);
     expect_stream_prefix(blocks, client->block_length);
     EXPECT_LE(client->peak.load(), limit + OSClient::RECEIVE_CHUNK_BYTES);
-    // The bound was reached: the sender was held back, not merely slower than the taker.
-    EXPECT_GE(client->peak.load(), limit);
 }
 
 // A server that closes in order and then stays away costs the loop almost no CPU; the loop

@@ -42,8 +42,11 @@ const QStringList FIELDS = {"Позиция / Ось 1", "Скорость REF /
 
 // Block b of a stream in which every word is shifted by `salt`: two captures that differ.
 QByteArray salted_block(int raw_fields, int block, int salt) {
-    return make_block(raw_fields,
-                      [block, salt](int s, int k) { return test_word(block, s, k) + salt; });
+    return make_block(raw_fields, [block, salt](int s, int k) {
+        // Wraps around like the stream's own words, without a signed overflow.
+        return static_cast<qint32>(static_cast<quint32>(test_word(block, s, k)) +
+                                   static_cast<quint32>(salt));
+    });
 }
 
 QStringList read_lines(const QString& path) {

@@ -46,6 +46,9 @@ TEST(CommandLine, AFolderOpensByOptionOrAsTheArgument) {
         {{"--open", "/tmp/data_1"}, "/tmp/data_1"},
         {{"/tmp/data 2"}, "/tmp/data 2"},
         {{"--connect", "127.0.0.1:50602", "/tmp/data_3"}, "/tmp/data_3"},
+        // A value is a value, even one that looks like an option.
+        {{"--open", "--help"}, "--help"},
+        {{"--open", "--version", "--connect", "127.0.0.1:80"}, "--version"},
     };
     for (const auto& [options, folder] : cases) {
         const CommandLineResult result = parse(options);
@@ -91,6 +94,9 @@ TEST(CommandLine, MalformedCommandLinesEndWithTheirReason) {
         {{"--help-all"}, "Unknown option 'help-all'."},
         {{"/tmp/a", "/tmp/b"}, "Unexpected argument \"/tmp/b\": one folder opens at a time."},
         {{"--open", "/tmp/a", "/tmp/b"}, "Unexpected argument \"/tmp/b\": one folder opens"},
+        {{"--open", "/tmp/a", "--open", "/tmp/b"},
+         "--open given twice (\"/tmp/a\" and \"/tmp/b\"): one folder opens at a time."},
+        {{"--open=/tmp/a", "--open", "/tmp/a"}, "--open given twice"},
     };
     for (const Case& c : cases) {
         const CommandLineResult result = parse(c.options);
@@ -128,8 +134,18 @@ TEST(CommandLine, EndingsWithATextAreSeenBeforeTheApplicationExists) {
         {{"p"}, false},
         {{"p", "--version"}, true},
         {{"p", "-platform", "offscreen", "-h"}, true},
-        {{"p", "--help-all"}, false},
-        {{"p", "--versions"}, false},
+        // Every refusal ends before the window too.
+        {{"p", "--help-all"}, true},
+        {{"p", "--versions"}, true},
+        {{"p", "/tmp/a", "/tmp/b"}, true},
+        {{"p", "--open", "/tmp/a", "--open", "/tmp/b"}, true},
+        {{"p", "-platform", "offscreen", "--bogus"}, true},
+        // Qt's own options and their values are Qt's, not folders or unknown options.
+        {{"p", "-platform", "offscreen", "/tmp/a"}, false},
+        {{"p", "--style=fusion", "-reverse", "-geometry", "100x100", "/tmp/a"}, false},
+        // What follows --open is its value, not an option.
+        {{"p", "--open", "--help"}, false},
+        {{"p", "--open", "-v"}, false},
         {{"p", "--connect", "10.0.0.1:80"}, false},
         {{"p", "--connect=10.0.0.1:80"}, false},
         {{"p", "--connect", "10.0.0.1"}, true},
@@ -165,6 +181,9 @@ TEST(CommandLineProgram, PrintsAndEndsBeforeAnyWindow) {
         {{"--connect", "10.0.0.256:50602"}, 2, "", "\"10.0.0.256\" is not an IPv4 address"},
         {{"--connect", "10.0.0.1:70000"}, 2, "", "the port \"70000\" is not a whole number from 1"},
         {{"--connect", "10.0.0.1:0"}, 2, "", "the port \"0\" is not a whole number", true},
+        {{"--bogus"}, 2, "", "Unknown option 'bogus'."},
+        {{"/tmp/a", "/tmp/b"}, 2, "", "Unexpected argument \"/tmp/b\": one folder opens"},
+        {{"--open", "/tmp/a", "--open", "/tmp/b"}, 2, "", "--open given twice"},
         {{"--connect", "10.0.0.1:50602"}, 1, "", "Can't find the window form", true},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include "logger.h"
+
+// The one way the writers and the reader fail: the message goes to the log at error level and
+// then is thrown as Error (ExportError, OpenError), with the system's error number if any.
+template <class Error>
+[[noreturn]] void log_and_throw(const QString& message, int system_error = 0) {
+    qCCritical(logger()).noquote() << message;
+    throw Error(message, system_error);
+}
