@@ -47,7 +47,9 @@ int AcquisitionSession::published_trigger_record() const {
 std::optional<AcquisitionSession::Frame> AcquisitionSession::take_ready_frame(
     const std::vector<int>& fields) {
     QMutexLocker locker(&_frames.mutex);
-    if (!_frames.auto_redraw || !_frames.get_data_ready()) return std::nullopt;
+    // A frame published before auto redraw went off is still drawn: the frozen screen is then
+    // the published frame, which the export writes.
+    if (!_frames.get_data_ready()) return std::nullopt;
     _frames.set_data_ready(false);
     Frame frame;
     frame.trigger_record = _frames.plot_trigger_record;

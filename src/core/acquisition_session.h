@@ -71,7 +71,8 @@ public:
     int published_trigger_record() const;
     bool frame_ready() const { return _frames.get_data_ready(); }
     // Takes a newly published frame for the refresh, with the series of `fields`, and clears the
-    // ready flag; nothing when no frame is ready or auto redraw is off.
+    // ready flag; nothing when no frame is ready. With auto redraw off no frame is published, so
+    // only one published before it went off can be ready.
     std::optional<Frame> take_ready_frame(const std::vector<int>& fields);
     // A frame read back from an export becomes the published one; no refresh is due for it.
     void show_frame(std::vector<Series> frame);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition_session.h"
 #include "cursor_readout.h"
 #include "export_writer.h"
 #include "oscilloscope.h"
@@ -108,30 +109,24 @@ TEST_F(CursorReadoutEndToEnd, ReadoutOfAFrozenFrameMatchesItsExport) {
     spin_b->setValue(0.4);
     step_channel->setCurrentIndex(step_channel->findText("1"));
 
-    // Freeze a frame and export it; the frame on screen is the one exported (a frame published
-    // just before the freeze may still be on its way to the screen: then take the next).
+    // Freeze a frame and export it: the frame on screen is the one exported, also when a frame
+    // was published just before the freeze (the refresh still draws it).
     QTemporaryDir work;
-    QDir folder;
     std::vector<std::vector<qint32>> raw(2);
-    bool same = false;
-    for (int attempt = 0; attempt < 5 && !same; ++attempt) {
-        if (!form.check_box_auto_redraw->isChecked())
-            QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton);
-        QTest::qWait(300);
-        QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton);
-        QTest::qWait(300);
-        const QString previous = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(work.path()));
-        QTest::mouseClick(form.button_save_data, Qt::LeftButton);
-        ASSERT_TRUE(QDir::setCurrent(previous));
-        const QString label = form.label_save_data->text();
-        ASSERT_TRUE(label.startsWith("Сохранено в: ")) << label.toStdString();
-        folder = QDir(work.path() + label.mid(QString("Сохранено в: ").size()));
-        same = true;
-        for (int ch = 0; ch < 2; ++ch) {
-            raw[ch] = read_series(folder, CHANNELS[ch].field);
-            same = same && shown_equals(ch, raw[ch], QString(CHANNELS[ch].multiplier).toDouble());
-        }
+    ASSERT_TRUE(form.check_box_auto_redraw->isChecked());
+    QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.session().frame_ready(); }, FRAME_WAIT_MS));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    QTest::mouseClick(form.button_save_data, Qt::LeftButton);
+    ASSERT_TRUE(QDir::setCurrent(previous));
+    const QString label = form.label_save_data->text();
+    ASSERT_TRUE(label.startsWith("Сохранено в: ")) << label.toStdString();
+    const QDir folder(work.path() + label.mid(QString("Сохранено в: ").size()));
+    bool same = true;
+    for (int ch = 0; ch < 2; ++ch) {
+        raw[ch] = read_series(folder, CHANNELS[ch].field);
+        same = same && shown_equals(ch, raw[ch], QString(CHANNELS[ch].multiplier).toDouble());
     }
     ASSERT_TRUE(same) << "no frozen frame on screen matched its export";
     // A frozen frame still refreshes the readout: whatever was shown last is what it read.

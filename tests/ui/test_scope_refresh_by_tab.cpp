@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 #include "../core/block_builder.h"
 #include "acquisition_session.h"
 #include "block_feeder.h"
+#include "export_writer.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
 #include "scope_tab.h"
@@ -106,3 +111,78 @@ TEST_F(ScopeRefreshByTab, OtherTabsLeaveTheFrameReadyUntilTheScopeTabIsBack) {
     }
     EXPECT_GE(other_tabs, 1);
 }
+
+namespace {
+
+struct FreezeCase {
+    const char* name;
+    bool trigger;
+};
+void PrintTo(const FreezeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The time stamps of the scope export in `folder`.
+Series exported_stamps(const QString& folder) {
+    QFile file(QDir(folder).filePath(ExportWriter::file_name(QStringLiteral("Метка времени"))));
+    if (!file.open(QIODevice::ReadOnly)) return Series();
+    const QByteArray bytes = file.readAll();
+    Series stamps(bytes.size() / int(sizeof(qint32)));
+    std::memcpy(stamps.data(), bytes.constData(), size_t(stamps.size()) * sizeof(qint32));
+    return stamps;
+}
+
+}  // namespace
+
+class FrozenScreen : public ScopeRefreshByTab, public ::testing::WithParamInterface<FreezeCase> {};
+
+// Auto redraw switched off right after a frame is published and before its refresh has run: the
+// next refresh still draws that frame, so the frozen screen and «Сохранить данные» agree.
+TEST_P(FrozenScreen, ShowsTheFramePublishedBeforeTheFreeze) {
+    if (GetParam().trigger) {
+        // Rising through a stamp with a full pre-trigger history before it.
+        TriggerSettings settings;
+        settings.mode = TriggerMode::Normal;
+        settings.source = window.session().parse_field_name(QStringLiteral("Метка времени"));
+        settings.condition = TriggerCondition::Rising;
+        settings.level = 3 * PlotData::SEGMENT_LENGTH + 500;
+        window.session().set_trigger(settings);
+    }
+    // Another tab holds the refresh back: the published frame waits, ready.
+    form.tab_widget->setCurrentWidget(form.tab_2d);
+    for (int block = 0; block < 20 && !window.session().frame_ready(); ++block) feed_blocks(1);
+    ASSERT_TRUE(window.session().frame_ready());
+    const Series published = window.session().published_series(0);
+    ASSERT_EQ(published.size(), window.scope_tab().canvas().data_x.size());
+
+    QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(8, form.check_box_auto_redraw->height() / 2));
+    ASSERT_FALSE(form.check_box_auto_redraw->isChecked());
+    form.tab_widget->setCurrentWidget(form.tab_scope);
+    feed_blocks(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.session().frame_ready(); }, WAIT_MS));
+
+    const QVector<QPointF> points = window.scope_tab().canvas().trace_points(0);
+    ASSERT_EQ(points.size(), published.size());
+    for (int k = 0; k < points.size(); ++k) ASSERT_EQ(points[k].y(), published[k]) << k;
+    EXPECT_EQ(window.scope_tab().canvas().origin_record() >= 0, GetParam().trigger);
+
+    // More blocks while frozen change neither the screen nor what is exported.
+    feed_blocks(window.session().blocks_to_show());
+    QTest::qWait(REFRESH_SETTLE_MS);
+    EXPECT_TRUE(window.scope_tab().canvas().trace_points(0) == points);
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    QTest::mouseClick(form.button_save_data, Qt::LeftButton);
+    ASSERT_TRUE(QDir::setCurrent(previous));
+    const QString label = form.label_save_data->text();
+    ASSERT_TRUE(label.startsWith(QStringLiteral("Сохранено в: "))) << label.toStdString();
+    EXPECT_EQ(exported_stamps(work.path() + label.mid(QStringLiteral("Сохранено в: ").size())),
+              published);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scope, FrozenScreen,
+                         ::testing::Values(FreezeCase{"free_running", false},
+                                           FreezeCase{"triggered", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
