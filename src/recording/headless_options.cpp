@@ -92,17 +92,19 @@ bool HeadlessOptions::requested(const QStringList& arguments) {
 
 std::optional<HeadlessOptions> HeadlessOptions::parse(const QStringList& arguments,
                                                       QString& error) {
+    HeadlessOptions result;
+    // "--record --help" asks for help too, though the parser would take it for the folder.
+    for (const QString& argument : arguments.mid(1))
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            result.help = true;
+            return result;
+        }
     const Options options;
     QCommandLineParser parser;
     options.add_to(parser);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
-    }
-    HeadlessOptions result;
-    if (parser.isSet(options.help)) {
-        result.help = true;
-        return result;
     }
     auto fail = [&error](const QString& reason) {
         error = reason;

@@ -115,6 +115,22 @@ TEST(HeadlessRecorder, BadCommandLines) {
     }
 }
 
+// Help needs no controller, no folder and no display.
+TEST(HeadlessRecorder, Help) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(program(), {"--record", "--help"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    for (const char* option : {"--record-fields", "--record-mode", "--record-minutes",
+                               "--record-split-minutes", "--setup", "--record-min-free-mb"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+}
+
 // A folder that cannot be made: exit 3 with the reason.
 TEST(HeadlessRecorder, FolderThatCannotBeMade) {
     QTemporaryDir dir;
