@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator_check.h"
+#include "record_generator.h"
 #include "recording_read.h"
 #include "recording_writer.h"
 
@@ -50,18 +51,19 @@ protected:
         return writer.progress();
     }
 
-    // Feeds blocks one by one, `pause_ms` apart, until the writer ends on its own or they run
-    // out; returns how many were fed.
-    static int feed_until_end(RecordingWriter& writer, const std::vector<QByteArray>& blocks,
-                              int pause_ms) {
-        int fed = 0;
-        for (const QByteArray& block : blocks) {
-            if (!writer.running()) break;
+    // Feeds the generator's stream block by block, `pause_ms` apart, until the writer ends on
+    // its own or `seconds` pass; returns whether it ended.
+    static bool feed_until_end(RecordingWriter& writer, int pause_ms, int seconds = 60) {
+        RecordGenerator generator;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (writer.running() && std::chrono::steady_clock::now() < deadline) {
+            QByteArray block(static_cast<int>(generator.record_bytes()) * PlotData::SEGMENT_LENGTH,
+                             Qt::Uninitialized);
+            generator.generate(PlotData::SEGMENT_LENGTH, block.data());
             writer.take_block(block, 1);
-            ++fed;
             std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
         }
-        return fed;
+        return !writer.running();
     }
 
     QTemporaryDir _dir;

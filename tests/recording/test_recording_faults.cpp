@@ -33,17 +33,16 @@ private:
 // still taken and dropped), and the file opens as it was at the last flush, every record equal
 // to what was sent.
 TEST_F(RecordingFixture, WriteFailureIsReportedAndTheFileStaysReadable) {
-    const std::vector<QByteArray> blocks = GeneratorCheck::blocks(0, 400);
+    const QByteArray block = GeneratorCheck::blocks(0, 1)[0];
     RecordingProgress progress;
     {
         const FileSizeLimit limit(12u * 1000u * 1000u);
         ASSERT_TRUE(limit.set());
         RecordingWriter writer(settings());
         ASSERT_FALSE(writer.start());
-        const int fed = feed_until_end(writer, blocks, 20);
-        EXPECT_LT(fed, 400);
+        EXPECT_TRUE(feed_until_end(writer, 20));
         // The caller goes on handing blocks over: nothing waits, nothing breaks.
-        for (int b = 0; b < 20; ++b) writer.take_block(blocks[0], 1);
+        for (int b = 0; b < 20; ++b) writer.take_block(block, 1);
         writer.mark();
         writer.stop();
         writer.wait();
@@ -82,7 +81,7 @@ TEST_F(RecordingFixture, LowFreeSpaceStopsCleanly) {
     s.min_free_bytes = free - 10 * 1000 * 1000;
     RecordingWriter writer(s);
     ASSERT_FALSE(writer.start());
-    feed_until_end(writer, GeneratorCheck::blocks(0, 600), 10);
+    EXPECT_TRUE(feed_until_end(writer, 10));
     writer.stop();
     writer.wait();
     const RecordingProgress progress = writer.progress();
