@@ -4,12 +4,15 @@
 
 #include "command_line.h"
 #include "form_error.h"
+#include "headless_recorder.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "start_actions.h"
 
 int main(int argc, char** argv) {
     setup_logging();
+    // A recording without a window needs no screen: it runs before any GUI is made.
+    if (HeadlessRecorder::requested(argc, argv)) return HeadlessRecorder::run(argc, argv);
     // Help, version and every refusal of the command line end in a text only: they need no
     // screen, also where none is at hand, so they are decided before the platform is chosen.
     if (CommandLine::ends_before_window(argc, argv) &&

@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""The recorder's writer against an h5py + NumPy baseline writing the same blocks, in one run.
+
+Run with Debian's Python (it has NumPy and h5py):
+
+    /usr/bin/python3 bench/recorder_h5py.py [--bench build/bench/bench_recorder] [--seconds 60]
+                                            [--folder /tmp]
+
+bench_recorder writes the generator's stream (all 205 fields, --seconds of it) to a file; then
+both sides record that stream at its own pace (a block every 0.1 s) into --folder, with the same
+layout and filters: one int32 dataset per field in chunks of 20000 with shuffle and deflate 1,
+the five min/max overview levels, the events dataset, single-writer mode, a flush and an fsync
+every second. The baseline makes one h5py call per field and block. Each side's process CPU is
+sampled every second; the medians and their ratio are printed, with the C++ writer's file size
+per hour against the raw stream and its speed fed from memory into /dev/shm.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import h5py
+import numpy as np
+
+RECORDS = 2000
+RAW_FIELDS = 104
+RATE = 20000
+LEVELS = [64, 512, 4096, 32768, 262144]
+OVERVIEW_CHUNKS = [4096, 512, 64, 16, 16]
+BIT_MAPS = {65: [0] + list(range(16, 24)), 66: list(range(32)), 67: list(range(32)),
+            68: list(range(32))}
+
+
+def field_table():
+    fields = []
+    for r in range(RAW_FIELDS):
+        if r in BIT_MAPS:
+            fields.extend((r, b) for b in BIT_MAPS[r])
+        else:
+            fields.append((r, None))
+    assert len(fields) == 205
+    return fields
+
+
+def baseline(stream_path, folder, seconds):
+    """Records the stream at its pace; the median of each second's process CPU in per cent."""
+    blocks = np.memmap(stream_path, dtype="<i4", mode="r").reshape(-1, RECORDS, RAW_FIELDS)
+    fields = field_table()
+    f = h5py.File(os.path.join(folder, "baseline.h5"), "w", libver="latest")
+    f.attrs["rate_hz"] = np.int32(RATE)
+    samples, overviews = [], []
+    for i, _ in enumerate(fields):
+        samples.append(f.create_dataset("fields/%d" % i, (0,), dtype="<i4", maxshape=(None,),
+                                        chunks=(RATE,), shuffle=True, compression="gzip",
+                                        compression_opts=1))
+        overviews.append([f.create_dataset("overview/%d/%d" % (length, i), (0, 2), dtype="<i4",
+                                           maxshape=(None, 2), chunks=(rows, 2), shuffle=True,
+                                           compression="gzip", compression_opts=1)
+                          for length, rows in zip(LEVELS, OVERVIEW_CHUNKS)])
+    f.create_dataset("events", (0,), maxshape=(None,), chunks=(64,),
+                     dtype=np.dtype([("sample", "<i8"), ("kind", "u1"), ("count", "<i8")]))
+    f.swmr_mode = True
+    fd = f.id.get_vfd_handle()
+    pending = [np.empty(0, np.int32) for _ in fields]
+    rows_waiting = [[np.empty((0, 2), np.int32) for _ in LEVELS] for _ in fields]
+    carry = [[np.empty((0, 2), np.int32) for _ in LEVELS] for _ in fields]
+    written = 0
+    cpu_percent = []
+    start = time.monotonic()
+    second, cpu = start, time.process_time()
+    for b in range(min(len(blocks), seconds * 10)):
+        time.sleep(max(0.0, start + 0.1 * b - time.monotonic()))
+        columns = blocks[b].T
+        for i, (word, bit) in enumerate(fields):
+            series = columns[word] if bit is None else \
+                ((columns[word].view(np.uint32) >> np.uint32(bit)) & np.uint32(1)).astype(np.int32)
+            samples[i].resize((written + RECORDS,))
+            samples[i][written:] = series
+            pending[i] = np.concatenate([pending[i], series])
+        written += RECORDS
+        if written % RATE == 0:
+            # Whole runs of every level, as the recorder writes them: level 64 from the
+            # samples, each level above from eight rows of the one below.
+            for i in range(len(fields)):
+                whole = len(pending[i]) // LEVELS[0] * LEVELS[0]
+                runs = pending[i][:whole].reshape(-1, LEVELS[0])
+                rows = np.stack([runs.min(axis=1), runs.max(axis=1)], axis=1)
+                pending[i] = pending[i][whole:]
+                for level in range(len(LEVELS)):
+                    if level > 0:
+                        below = np.concatenate([carry[i][level], rows])
+                        whole = len(below) // 8 * 8
+                        grouped = below[:whole].reshape(-1, 8, 2)
+                        carry[i][level] = below[whole:]
+                        rows = np.stack([grouped[:, :, 0].min(axis=1),
+                                         grouped[:, :, 1].max(axis=1)], axis=1)
+                    waiting = np.concatenate([rows_waiting[i][level], rows])
+                    chunk = OVERVIEW_CHUNKS[level]
+                    ready = len(waiting) // chunk * chunk
+                    if ready:
+                        dataset = overviews[i][level]
+                        n = dataset.shape[0]
+                        dataset.resize((n + ready, 2))
+                        dataset[n:] = waiting[:ready]
+                    rows_waiting[i][level] = waiting[ready:]
+            f.flush()
+            os.fsync(fd)
+        now = time.monotonic()
+        if now - second >= 1.0:
+            now_cpu = time.process_time()
+            cpu_percent.append(100.0 * (now_cpu - cpu) / (now - second))
+            second, cpu = now, now_cpu
+    f.close()
+    return statistics.median(cpu_percent)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--bench", default=os.path.join(root, "build", "bench", "bench_recorder"))
+    parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--folder", default="/tmp")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(dir=args.folder) as tmp:
+        stream = os.path.join(tmp, "stream.bin")
+        report_path = os.path.join(tmp, "bench.json")
+        subprocess.run([args.bench, "--write-stream=" + stream, "--seconds=%d" % args.seconds],
+                       check=True)
+        subprocess.run([args.bench, "--stream=" + stream, "--folder=" + args.folder,
+                        "--benchmark_out=" + report_path, "--benchmark_out_format=json"],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(report_path) as f:
+            report = json.load(f)
+        python_cpu = baseline(stream, tmp, args.seconds)
+    cpp = {entry["name"].split("/")[0]: entry for entry in report["benchmarks"]}
+    real_time = cpp["BM_writer_real_time_all_fields"]
+    memory = cpp["BM_writer_in_memory_to_shm"]
+    load = report["context"].get("load_avg", [])
+    print("machine: %d cores, load average %s" % (os.cpu_count(),
+                                                  ", ".join("%.1f" % x for x in load)))
+    print("h5py %s, HDF5 %s, NumPy %s, Python %s" % (h5py.__version__, h5py.version.hdf5_version,
+                                                     np.__version__, sys.version.split()[0]))
+    print("all 205 fields at the stream's pace, %d s, median process CPU per second:"
+          % args.seconds)
+    print("  C++ writer            %6.1f %% of one core" % real_time["cpu_percent_median"])
+    print("  h5py + NumPy baseline %6.1f %% of one core" % python_cpu)
+    print("  ratio baseline / C++  %6.1fx" % (python_cpu / real_time["cpu_percent_median"]))
+    print("file size: %.1f GB per hour, %.1f %% of the raw 205 x 4 B x 20000/s (59.0 GB/h); "
+          "gaps %d" % (real_time["gb_per_hour"], 100 * real_time["size_of_raw"],
+                       real_time["gaps"]))
+    print("writer alone from memory into /dev/shm: %.1fx real time, gaps %d, records missing %d"
+          % (memory["real_time_factor"], memory["gaps"], memory["records_missing"]))
+
+
+if __name__ == "__main__":
+    main()
