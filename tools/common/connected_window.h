@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
@@ -15,10 +14,13 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition_session.h"
 #include "form_error.h"
+#include "form_widget.h"
 #include "oscilloscope.h"
 #include "plot_data.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_table.h"
 #include "tree_combo_box.h"
 
@@ -35,9 +37,10 @@ inline std::unique_ptr<Oscilloscope> open_connected_window(const QString& form_d
     window->resize(1440, 860);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-    window->box_port_data->setValue(port);
-    QTest::mouseClick(window->button_connect, Qt::LeftButton);
-    if (!window->client) return nullptr;
+    form_widget<QSpinBox>(window.get(), QStringLiteral("box_port_data"))->setValue(port);
+    QTest::mouseClick(form_widget<QPushButton>(window.get(), QStringLiteral("button_connect")),
+                      Qt::LeftButton);
+    if (!window->client()) return nullptr;
     return window;
 }
 
@@ -58,19 +61,18 @@ inline std::unique_ptr<Oscilloscope> open_window_from_command_line(
 // chosen. False when the field is not in the picker.
 inline bool bind_channel(Oscilloscope& window, int ch, const QString& field,
                          const QString& multiplier) {
-    ScopeTable& table = *window.grid_layout;
+    ScopeTable& table = window.scope_tab().table();
     QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
     if (!table.source_choice_ch[ch]->select_item(field)) return false;
-    window.register_channel(ch);
+    window.scope_tab().register_channel(ch);
     QComboBox* box = table.multiply_ch[ch];
     box->setCurrentIndex(box->findText(multiplier));
-    window.change_multiply_coef(ch);
+    window.scope_tab().change_multiply_coef(ch);
     return true;
 }
 
 // Seconds of trajectory captured so far.
 inline double captured_seconds(Oscilloscope& window) {
-    PlotData& data = window.canvas->data;
-    QMutexLocker locker(&data.mutex);
-    return data.plot_2d.time_arr.isEmpty() ? 0.0 : data.plot_2d.time_arr.last();
+    const QVector<double> time = window.session().capture().time;
+    return time.isEmpty() ? 0.0 : time.last();
 }

@@ -11,6 +11,7 @@
 #include "connected_window.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_table.h"
 #include "tree_combo_box.h"
 
@@ -28,8 +29,9 @@ inline bool bind_scope_channels(Oscilloscope& window, const std::vector<ScopeCha
 }
 
 // Whether the first `count` channels each show a whole frame.
-inline bool scope_channels_drawn(const Oscilloscope& window, int count) {
+inline bool scope_channels_drawn(Oscilloscope& window, int count) {
+    const ScopeCanvas& scope = window.scope_tab().canvas();
     for (int ch = 0; ch < count; ++ch)
-        if (window.canvas->trace_points(ch).size() != window.canvas->data_x.size()) return false;
+        if (scope.trace_points(ch).size() != scope.data_x.size()) return false;
     return true;
 }

@@ -12,7 +12,14 @@
 #include <QTest>
 #include <cstdio>
 
+#include "../../tests/support/window_form.h"
 #include "../common/connected_window.h"
+#include "acquisition_session.h"
+#include "saved_data_scope.h"
+#include "saved_data_trajectory.h"
+#include "scope_tab.h"
+#include "trajectory_tab.h"
+#include "canvas_2d.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "plot_data.h"
@@ -33,16 +40,16 @@ int main(int argc, char** argv) {
          {"wrap-phase", "Show the phase of every bin wrapped into (-180, 180]."}});
     if (!window) return 1;
 
-    PlotData& data = window->canvas->data;
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    PlotData& data = window->session();
+    QTest::mouseClick(WindowForm(*window).button_start_2d, Qt::LeftButton);
     const auto captured = [&] {
         QMutexLocker locker(&data.mutex);
         return data.plot_2d.data_2d[0].size();
     };
     if (!QTest::qWaitFor([&] { return captured() >= CAPTURE_SAMPLES; }, 30000)) return 1;
-    QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
+    QTest::mouseClick(WindowForm(*window).button_stop_2d, Qt::LeftButton);
 
-    window->tab_widget->setCurrentWidget(window->findChild<QWidget*>("tab_frequency"));
+    WindowForm(*window).tab_widget->setCurrentWidget(window->findChild<QWidget*>("tab_frequency"));
     auto* source = window->findChild<QComboBox*>("combo_box_freq_source");
     auto* input = window->findChild<TreeComboBox*>("combo_box_freq_input");
     auto* output = window->findChild<TreeComboBox*>("combo_box_freq_output");

@@ -13,7 +13,14 @@
 #include <QTest>
 #include <cstdio>
 
+#include "../../tests/support/window_form.h"
 #include "../common/connected_window.h"
+#include "acquisition_session.h"
+#include "saved_data_scope.h"
+#include "saved_data_trajectory.h"
+#include "scope_tab.h"
+#include "trajectory_tab.h"
+#include "canvas_2d.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "saved_data_scope.h"
@@ -36,10 +43,10 @@ const Channel CHANNELS[] = {
 
 // Captures `seconds` of trajectory and stops.
 bool capture(Oscilloscope& window, double seconds) {
-    QTest::mouseClick(window.button_start_2d, Qt::LeftButton);
+    QTest::mouseClick(WindowForm(window).button_start_2d, Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return captured_seconds(window) >= seconds; }, 20000)) return false;
     QTest::qWait(600);  // one more refresh of the views
-    QTest::mouseClick(window.button_stop_2d, Qt::LeftButton);
+    QTest::mouseClick(WindowForm(window).button_stop_2d, Qt::LeftButton);
     return true;
 }
 
@@ -61,28 +68,28 @@ int main(int argc, char** argv) {
             return 1;
     }
     const auto drawn = [&] {
-        return window->canvas->trace_points(0).size() == window->canvas->data_x.size();
+        return window->scope_tab().canvas().trace_points(0).size() == window->scope_tab().canvas().data_x.size();
     };
     if (!QTest::qWaitFor(drawn, 10000)) return 1;
 
     // The frame on screen becomes the reference; live frames go on above it.
-    QTest::mouseClick(window->button_save_data, Qt::LeftButton);
+    QTest::mouseClick(WindowForm(*window).button_save_data, Qt::LeftButton);
     const QString frame =
-        QStringLiteral(".") + window->label_save_data->text().section(QStringLiteral(": "), 1);
+        QStringLiteral(".") + WindowForm(*window).label_save_data->text().section(QStringLiteral(": "), 1);
     // A fraction of a period later, so that the live traces have moved on from the reference.
     QTest::qWait(1150);
-    if (!window->saved_data->set_reference(frame)) return 1;
+    if (!window->scope_tab().saved_data().set_reference(frame)) return 1;
     QTest::qWait(300);
     if (!window->grab().save(parser.value("output-scope"))) return 1;
 
-    window->tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
+    WindowForm(*window).tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
     if (!capture(*window, 6)) return 1;
-    QTest::mouseClick(window->button_save_data_2d, Qt::LeftButton);
+    QTest::mouseClick(WindowForm(*window).button_save_data_2d, Qt::LeftButton);
     const QString earlier =
-        QStringLiteral(".") + window->label_save_data_2d->text().section(QStringLiteral(": "), 1);
+        QStringLiteral(".") + WindowForm(*window).label_save_data_2d->text().section(QStringLiteral(": "), 1);
     if (!capture(*window, 6)) return 1;
-    if (!window->saved_data_2d->set_reference(earlier)) return 1;
-    window->saved_data_2d->check_box_color_by_error_2d->click();
+    if (!window->trajectory_tab().saved_data().set_reference(earlier)) return 1;
+    window->trajectory_tab().saved_data().check_box_color_by_error_2d->click();
     QTest::qWait(500);
     if (!window->grab().save(parser.value("output-xy"))) return 1;
     std::printf("%s\n%s\n", qPrintable(parser.value("output-scope")),

@@ -12,7 +12,14 @@
 #include <QTest>
 #include <cstdio>
 
+#include "../../tests/support/window_form.h"
 #include "../common/connected_window.h"
+#include "acquisition_session.h"
+#include "saved_data_scope.h"
+#include "saved_data_trajectory.h"
+#include "scope_tab.h"
+#include "trajectory_tab.h"
+#include "canvas_2d.h"
 #include "canvas_2d.h"
 #include "logger.h"
 #include "oscilloscope.h"
@@ -50,14 +57,14 @@ int main(int argc, char** argv) {
             {{"output-xy", "PNG file of the X-Y view.", "file", "screenshot_trajectory.png"},
              {"output-time", "PNG file of the time view.", "file", "screenshot_time.png"}});
     if (!window) return 1;
-    window->tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
+    WindowForm(*window).tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
 
-    Canvas2D& views = *window->canvas->canvas_2d;
-    QTest::mouseClick(window->button_start_2d, Qt::LeftButton);
+    Canvas2D& views = window->trajectory_tab().views();
+    QTest::mouseClick(WindowForm(*window).button_start_2d, Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return captured_seconds(*window) >= CAPTURE_SECONDS; }, 20000))
         return 1;
     QTest::qWait(600);  // one more refresh of the views
-    QTest::mouseClick(window->button_stop_2d, Qt::LeftButton);
+    QTest::mouseClick(WindowForm(*window).button_stop_2d, Qt::LeftButton);
 
     // The ruler across the reference path, from its first point to a quarter of the way round.
     const QVector<QPointF> path = views.plot_pos_ref->points();
@@ -66,7 +73,7 @@ int main(int argc, char** argv) {
     QTest::qWait(300);
     if (!window->grab().save(parser.value("output-xy"))) return 1;
 
-    QTest::mouseClick(window->radio_button_time_2d, Qt::LeftButton);
+    QTest::mouseClick(WindowForm(*window).radio_button_time_2d, Qt::LeftButton);
     QTest::qWait(500);
     if (!window->grab().save(parser.value("output-time"))) return 1;
     std::printf("%s\n%s\n", qPrintable(parser.value("output-xy")),

@@ -9,7 +9,14 @@
 #include <QTest>
 #include <cstdio>
 
+#include "../../tests/support/window_form.h"
 #include "../common/connected_window.h"
+#include "acquisition_session.h"
+#include "saved_data_scope.h"
+#include "saved_data_trajectory.h"
+#include "scope_tab.h"
+#include "trajectory_tab.h"
+#include "canvas_2d.h"
 #include "../common/scope_channels.h"
 #include "logger.h"
 #include "oscilloscope.h"
@@ -39,9 +46,9 @@ int main(int argc, char** argv) {
     window->resize(1440, 1000);
 
     if (!bind_scope_channels(*window, CHANNELS)) return 1;
-    QComboBox* time = window->combo_box_time_to_show;
+    QComboBox* time = WindowForm(*window).combo_box_time_to_show;
     time->setCurrentIndex(time->findText("0.1"));
-    window->change_time();
+    window->scope_tab().change_time();
 
     // Normal mode on the rising event input, 20 % of history.
     ScopeTrigger& trigger = *window->trigger;
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
         trigger.combo_box_trigger_mode->findText("Ждущий"));
 
     const auto triggered = [&] {
-        return window->canvas->origin_record() >= 0 &&
+        return window->scope_tab().canvas().origin_record() >= 0 &&
                scope_channels_drawn(*window, static_cast<int>(CHANNELS.size()));
     };
     if (!QTest::qWaitFor(triggered, 15000)) return 1;
