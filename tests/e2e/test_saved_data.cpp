@@ -319,7 +319,13 @@ TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
     const int n = window->scope_tab().canvas().data_x.size();
     ASSERT_EQ(lines.size(), n + 2);
     EXPECT_TRUE(lines[0].startsWith("# " + window->windowTitle() + "; exported "));
-    EXPECT_TRUE(lines[0].endsWith(QString("; records=%1; rate_hz=20000").arg(n)));
+    // The comment says what the time column is: the displayed x, evenly spaced.
+    const QRegularExpression comment(
+        QString("; records=%1; rate_hz=20000; time_s=displayed x, (\\S+) s apart$").arg(n));
+    const QRegularExpressionMatch stated = comment.match(lines[0]);
+    ASSERT_TRUE(stated.hasMatch()) << lines[0].toStdString();
+    const QVector<double>& shown_x = window->scope_tab().canvas().data_x;
+    EXPECT_NEAR(stated.captured(1).toDouble(), shown_x[1] - shown_x[0], shown_x[1] * 1e-6);
     EXPECT_EQ(lines[1], "time_s," + FIELDS.join(',') + "," + FIELDS[0]);
     for (int k = 0; k < n; ++k) {
         const QStringList cells = lines[k + 2].split(',');
