@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
