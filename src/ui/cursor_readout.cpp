@@ -46,6 +46,8 @@ CursorReadout::CursorReadout(PlotCanvas* canvas, const Widgets& widgets, Source 
     _w.table->setColumnCount(COLUMNS.size());
     _w.table->setHorizontalHeaderLabels(COLUMNS);
     _w.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Columns as narrow as their numbers: the whole row fits beside the headings more often.
+    _w.table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (QDoubleSpinBox* spin : {_w.spin_a, _w.spin_b}) {
         spin->setKeyboardTracking(false);
         // Narrower than its widest value would ask for, so the plot's column fits a small screen.

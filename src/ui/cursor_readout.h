@@ -35,7 +35,7 @@ public:
     // Side of the colour swatch heading each row, in pixels.
     static constexpr int SWATCH_SIZE = 12;
     // Least width of a cursor's spin box, in pixels.
-    static constexpr int SPIN_MIN_WIDTH = 140;
+    static constexpr int SPIN_MIN_WIDTH = 110;
 
     struct Widgets {
         QCheckBox* check_box = nullptr;

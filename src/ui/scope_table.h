@@ -23,7 +23,7 @@ public:
     static constexpr int MULTIPLY_COL = 3;
     static constexpr std::array<double, 8> MULTIPLY_LIST = {100, 10, 1, 0.1, 0.01, 0.001, 0.0001, 0.00001};
     static constexpr double DEFAULT_MULTIPLIER = 1;
-    static constexpr int SWATCH_MIN_WIDTH = 50;
+    static constexpr int SWATCH_MIN_WIDTH = 100;
     static constexpr int DEFAULT_ROWS = 4;
 
     ScopeTable(QGridLayout* table, int channels_number, int rows = DEFAULT_ROWS);

@@ -1,6 +1,7 @@
 #include "side_panel.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -12,7 +13,11 @@ void SidePanel::fit_all(QObject* form) {
 }
 
 SidePanel::SidePanel(QScrollArea* area) : QObject(area), _area(area) {
-    if (QWidget* contents = _area->widget()) contents->installEventFilter(this);
+    if (QWidget* contents = _area->widget()) {
+        // The groups line up with the panel's edges, as they did before it scrolled.
+        if (QLayout* layout = contents->layout()) layout->setContentsMargins(0, 0, 0, 0);
+        contents->installEventFilter(this);
+    }
     _fit();
 }
 

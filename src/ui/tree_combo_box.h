@@ -13,7 +13,7 @@ class TreeComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    static constexpr int MIN_WIDTH = 200;
+    static constexpr int MIN_WIDTH = 250;
     static constexpr int POPUP_PADDING = 24;
     // Text of every axis heading starts with this.
     static inline const QString AXIS_HEADING = QStringLiteral("Ось ");
