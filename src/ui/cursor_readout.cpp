@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <algorithm>
@@ -23,6 +25,13 @@ size_t usable_count(const ReadoutFrame::Channel& channel) {
     return static_cast<size_t>(std::min(channel.times.size(), channel.values.size()));
 }
 
+QIcon swatch(const QColor& color) {
+    if (!color.isValid()) return QIcon();
+    QPixmap pixmap(CursorReadout::SWATCH_SIZE, CursorReadout::SWATCH_SIZE);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
 QString figure(const std::optional<double>& value, const QString& unit) {
     if (!value) return CursorReadout::NONE;
     return CursorReadout::number_text(*value) + QStringLiteral(" ") + unit;
@@ -37,7 +46,13 @@ CursorReadout::CursorReadout(PlotCanvas* canvas, const Widgets& widgets, Source 
     _w.table->setColumnCount(COLUMNS.size());
     _w.table->setHorizontalHeaderLabels(COLUMNS);
     _w.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (QDoubleSpinBox* spin : {_w.spin_a, _w.spin_b}) spin->setKeyboardTracking(false);
+    // Columns as narrow as their numbers: the whole row fits beside the headings more often.
+    _w.table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (QDoubleSpinBox* spin : {_w.spin_a, _w.spin_b}) {
+        spin->setKeyboardTracking(false);
+        // Narrower than its widest value would ask for, so the plot's column fits a small screen.
+        spin->setMinimumWidth(SPIN_MIN_WIDTH);
+    }
 
     connect(_w.check_box, &QCheckBox::toggled, this, [this](bool on) { _switch(on); });
     connect(_w.spin_a, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
@@ -126,6 +141,10 @@ void CursorReadout::_show() {
     _fill_step();
 }
 
+QString CursorReadout::row_heading(int number, const QString& field) {
+    return QStringLiteral("%1: %2").arg(number).arg(field);
+}
+
 QString CursorReadout::number_text(double value) {
     if (!std::isfinite(value)) return NONE;
     const double magnitude = std::abs(value);
@@ -151,10 +170,15 @@ void CursorReadout::_fill_table() {
     QTableWidget* table = _w.table;
     const int rows = static_cast<int>(_frame.channels.size());
     table->setRowCount(rows);
-    QStringList headings;
     for (int r = 0; r < rows; ++r) {
         const ReadoutFrame::Channel& channel = _frame.channels[static_cast<size_t>(r)];
-        headings.append(channel.name);
+        QTableWidgetItem* heading = table->verticalHeaderItem(r);
+        if (!heading) {
+            heading = new QTableWidgetItem();
+            table->setVerticalHeaderItem(r, heading);
+        }
+        heading->setText(channel.name);
+        heading->setIcon(swatch(channel.color));
         const size_t count = usable_count(channel);
         const double* times = channel.times.constData();
         const auto stats = SpanStatistics::of(
@@ -175,7 +199,6 @@ void CursorReadout::_fill_table() {
             item->setText(number_text(cells[c]));
         }
     }
-    table->setVerticalHeaderLabels(headings);
 }
 
 QString CursorReadout::step_text(const StepFigures& f) {

@@ -32,6 +32,10 @@ public:
                                                QStringLiteral("Среднее"), QStringLiteral("СКЗ")};
     static inline const QString NONE = QStringLiteral("—");
     static constexpr int DIGITS = 6;
+    // Side of the colour swatch heading each row, in pixels.
+    static constexpr int SWATCH_SIZE = 12;
+    // Least width of a cursor's spin box, in pixels.
+    static constexpr int SPIN_MIN_WIDTH = 110;
 
     struct Widgets {
         QCheckBox* check_box = nullptr;
@@ -64,6 +68,8 @@ public:
     const CursorLines& lines() const { return *_lines; }
     // The step figures as one line of text; a missing figure shows as NONE.
     static QString step_text(const StepFigures& figures);
+    // A row's heading: the channel's number as its table shows it, then the field it shows.
+    static QString row_heading(int number, const QString& field);
     // A value with up to six decimals, trailing zeros dropped; very large or small ones in
     // exponent form.
     static QString number_text(double value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QVector>
 #include <vector>
@@ -12,11 +13,12 @@
 // snapshots: taking them is O(1).
 struct ReadoutFrame {
     struct Channel {
-        QString name;  // the row's heading
+        QString name;  // the row's heading, «<number>: <field>»
         QVector<double> times;
         Series values;
         double scale = 1;
         int number = 0;  // 1-based channel number, for the step figures' choice
+        QColor color;    // the trace's colour, shown as a swatch beside the heading
     };
 
     QVector<double> times;

@@ -16,6 +16,7 @@
 #include "plot_data.h"
 #include "saved_data_scope.h"
 #include "scope_canvas.h"
+#include "scope_colors.h"
 #include "scope_table.h"
 #include "scope_trigger.h"
 #include "thread_order.h"
@@ -85,7 +86,8 @@ void ScopeTab::_build_cursors(QWidget* form) {
             if (!on) continue;
             const auto& [times, values] = scope.shown_samples[i];
             frame.channels.push_back(
-                {QString::number(i + 1), times, values, scope.multiply_coef[i], i + 1});
+                {CursorReadout::row_heading(i + 1, table.source_choice_ch[i]->currentText()), times,
+                 values, scope.multiply_coef[i], i + 1, QColor(ScopeColors::PLOT_COLORS.at(i))});
         }
         return frame;
     };

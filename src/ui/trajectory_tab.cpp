@@ -26,6 +26,7 @@
 #include "ruler_2d.h"
 #include "saved_data_trajectory.h"
 #include "thread_order.h"
+#include "time_view_colors.h"
 
 namespace {
 
@@ -319,9 +320,10 @@ void TrajectoryTab::_build_cursors(QWidget* form) {
         frame.times = capture.time;
         for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
             if (!box.check_box_ch[i]->isChecked()) continue;
-            frame.channels.push_back({box.check_box_ch[i]->text(), frame.times,
-                                      capture.series[static_cast<size_t>(i)],
-                                      views.multiply_coef[i].load(), i + 1});
+            frame.channels.push_back(
+                {CursorReadout::row_heading(i + 1, box.check_box_ch[i]->text()), frame.times,
+                 capture.series[static_cast<size_t>(i)], views.multiply_coef[i].load(), i + 1,
+                 QColor(TimeViewColors::PLOT_COLORS.at(static_cast<size_t>(i)))});
         }
         return frame;
     };

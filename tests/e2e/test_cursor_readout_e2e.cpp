@@ -155,7 +155,8 @@ TEST_F(CursorReadoutEndToEnd, ReadoutOfAFrozenFrameMatchesItsExport) {
         const double n = static_cast<double>(b - a + 1);
         const double expected[] = {v[a] * coef, v[b] * coef, (v[b] - v[a]) * coef,  lo, hi,
                                    hi - lo,     sum / n,     std::sqrt(squares / n)};
-        EXPECT_EQ(table->verticalHeaderItem(ch)->text(), QString::number(ch + 1));
+        EXPECT_EQ(table->verticalHeaderItem(ch)->text(),
+                  QString("%1: %2").arg(ch + 1).arg(CHANNELS[ch].field));
         for (int c = 0; c < 8; ++c) {
             const double shown = table->item(ch, c)->text().toDouble();
             EXPECT_NEAR(shown, expected[c], 1e-6 + 1e-9 * std::abs(expected[c]))

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -14,8 +15,10 @@
 #include "cursor_readout.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
+#include "scope_colors.h"
 #include "scope_tab.h"
 #include "scope_table.h"
+#include "time_view_colors.h"
 #include "trajectory_tab.h"
 #include "tree_combo_box.h"
 #include "window_form.h"
@@ -53,6 +56,15 @@ protected:
     // A check box that spans its form row takes clicks on its box and text only.
     static void click_box(QCheckBox* box) {
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+    }
+    // Row r's heading and the colour of the swatch beside it.
+    static std::pair<QString, QColor> heading(const QTableWidget* table, int r) {
+        const QTableWidgetItem* item = table->verticalHeaderItem(r);
+        if (!item) return {};
+        const QImage swatch = item->icon().pixmap(CursorReadout::SWATCH_SIZE).toImage();
+        const QColor color =
+            swatch.isNull() ? QColor() : swatch.pixelColor(swatch.width() / 2, swatch.height() / 2);
+        return {item->text(), color};
     }
     void draw_frame() {
         for (int b = 0; b < window.session().blocks_to_show(); ++b)
@@ -111,8 +123,13 @@ TEST_F(WindowCursorsTest, ScopeReadoutFollowsTheChannels) {
     ASSERT_TRUE(cursors->isChecked());
     ASSERT_TRUE(table->isVisible());
     ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->verticalHeaderItem(0)->text(), "1");
-    EXPECT_EQ(table->verticalHeaderItem(1)->text(), "3");
+    // Each row names the channel's number in the channel table and its field, beside a swatch
+    // of its trace's colour.
+    using Heading = std::pair<QString, QColor>;
+    EXPECT_EQ(heading(table, 0),
+              Heading("1: Метка времени", QColor(ScopeColors::PLOT_COLORS.at(0))));
+    EXPECT_EQ(heading(table, 1),
+              Heading("3: Позиция / Ось 1", QColor(ScopeColors::PLOT_COLORS.at(2))));
     // The time stamp counts records: B-A is the samples between the cursors, x 10 after a
     // change of its multiplier.
     const double samples = table->item(0, 2)->text().toDouble();
@@ -123,7 +140,8 @@ TEST_F(WindowCursorsTest, ScopeReadoutFollowsTheChannels) {
     // Channel 1 off: its row goes.
     QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
     ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->verticalHeaderItem(0)->text(), "3");
+    EXPECT_EQ(heading(table, 0),
+              Heading("3: Позиция / Ось 1", QColor(ScopeColors::PLOT_COLORS.at(2))));
     // Two rows of the channel table left: channel 3 goes too.
     QComboBox* number = form.combo_box_num_ch;
     number->setCurrentIndex(number->findText("2"));
@@ -147,13 +165,18 @@ TEST_F(WindowCursorsTest, TrajectoryReadoutLivesOnTheTimeView) {
 
     const TimeViewBox& box = *window.trajectory_tab().views().time_view_box;
     ASSERT_EQ(table->rowCount(), Canvas2D::NUMBER_OF_TIME_PLOTS);
-    for (int r = 0; r < Canvas2D::NUMBER_OF_TIME_PLOTS; ++r)
-        EXPECT_EQ(table->verticalHeaderItem(r)->text(), box.check_box_ch[r]->text());
+    using Heading = std::pair<QString, QColor>;
+    for (int r = 0; r < Canvas2D::NUMBER_OF_TIME_PLOTS; ++r) {
+        EXPECT_EQ(heading(table, r),
+                  Heading(QString("%1: %2").arg(r + 1).arg(box.check_box_ch[r]->text()),
+                          QColor(TimeViewColors::PLOT_COLORS.at(static_cast<size_t>(r)))));
+    }
     // Nothing captured: no number to show.
     EXPECT_EQ(table->item(0, 0)->text(), CursorReadout::NONE);
     QTest::mouseClick(box.check_box_ch[0], Qt::LeftButton);
     EXPECT_EQ(table->rowCount(), Canvas2D::NUMBER_OF_TIME_PLOTS - 1);
-    EXPECT_EQ(table->verticalHeaderItem(0)->text(), box.check_box_ch[1]->text());
+    EXPECT_EQ(heading(table, 0), Heading("2: " + box.check_box_ch[1]->text(),
+                                         QColor(TimeViewColors::PLOT_COLORS.at(1))));
 
     QTest::mouseClick(form.radio_button_traj_2d, Qt::LeftButton);
     EXPECT_FALSE(table->isVisible());
