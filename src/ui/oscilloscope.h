@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTimer;
+class RecorderTab;
 class SavedDataRouter;
 class ScopeClient;
 class ScopeTab;
@@ -97,6 +98,8 @@ private:
     std::unique_ptr<ProcessThread> _redraw_thread;
     std::unique_ptr<ProcessThread> _redraw_thread_2d;
     std::unique_ptr<ProcessThread> _thread_client;
+    // Before the scope tab it asks for the ticked fields and the trigger.
+    std::unique_ptr<RecorderTab> _recorder_tab;
     // Last, so that it goes first: its worker ends before the data it reads from.
     std::unique_ptr<FrequencyTab> _frequency_tab;
 };
