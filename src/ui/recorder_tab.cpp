@@ -59,6 +59,10 @@ bool RecorderTab::recording() const {
     return _writer && _writer->running();
 }
 
+RecordingProgress RecorderTab::progress() const {
+    return _writer ? _writer->progress() : RecordingProgress();
+}
+
 RecordingSettings RecorderTab::form_settings(const QString& folder) const {
     RecordingSettings settings;
     settings.folder = folder;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "recording_progress.h"
 #include "trigger_engine.h"
 
 class QComboBox;
@@ -61,6 +62,8 @@ public:
     void end();
 
     bool recording() const;
+    // The running or last recording's figures; IDLE before the first.
+    RecordingProgress progress() const;
     // The recording asked of the form now, into `folder`.
     RecordingSettings form_settings(const QString& folder) const;
 

@@ -14,6 +14,7 @@
 #include "oscilloscope.h"
 #include "recording_event.h"
 #include "recording_read.h"
+#include "recorder_tab.h"
 #include "scope_tab.h"
 #include "scope_table.h"
 #include "standin_process.h"
@@ -23,7 +24,7 @@
 namespace {
 
 constexpr int WAIT_MS = 20000;
-// Records of the stream a test lets the recorder take: half a second.
+// Records of the stream a test lets the recorder write: half a second.
 constexpr qint64 RECORDS_WANTED = 10000;
 const QString TIMESTAMP = QStringLiteral("Метка_времени");
 const QString RECORDED = QStringLiteral("Записано: ");
@@ -52,12 +53,14 @@ protected:
         return form_widget<T>(&window, QString::fromLatin1(name));
     }
 
-    // Waits until the label tells that the stream is being written, then for `records` more.
-    void record_for(qint64 records) {
+    // Waits until the label tells that the stream is being written and the files hold at
+    // least `records`.
+    void record_until(qint64 records) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return state->text().startsWith("Запись: "); }, WAIT_MS))
             << state->text().toStdString();
         EXPECT_TRUE(state->styleSheet().isEmpty());
-        QTest::qWait(static_cast<int>(records * 1000 / 20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.recorder_tab().progress().records >= records; }, WAIT_MS));
     }
 
     // The file named by «Записано: <файл>» once the recording has ended.
@@ -89,9 +92,9 @@ TEST_F(RecorderTabTest, StartMarkStopRecordsEveryFieldAsSent) {
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_FALSE(start->isEnabled());
-    record_for(RECORDS_WANTED / 2);
+    record_until(RECORDS_WANTED / 2);
     QTest::mouseClick(mark, Qt::LeftButton);
-    record_for(RECORDS_WANTED / 2);
+    record_until(RECORDS_WANTED);
     QTest::mouseClick(stop, Qt::LeftButton);
     const QString path = recorded_file();
     ASSERT_FALSE(path.isEmpty()) << state->text().toStdString();
@@ -134,7 +137,7 @@ TEST_F(RecorderTabTest, ScopeChannelsRecordTheirFieldsAndTheTimeStamp) {
 
     fields->setCurrentIndex(fields->findText(QStringLiteral("Каналы осциллографа")));
     QTest::mouseClick(start, Qt::LeftButton);
-    record_for(RECORDS_WANTED);
+    record_until(RECORDS_WANTED);
     QTest::mouseClick(stop, Qt::LeftButton);
     const QString path = recorded_file();
     ASSERT_FALSE(path.isEmpty()) << state->text().toStdString();
@@ -163,7 +166,7 @@ TEST_F(RecorderTabTest, EventModeWithoutTriggerFieldIsRefusedWithReason) {
 
 TEST_F(RecorderTabTest, DisconnectEndsTheRecordingCleanly) {
     QTest::mouseClick(start, Qt::LeftButton);
-    record_for(RECORDS_WANTED);
+    record_until(RECORDS_WANTED);
     QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
     // Ended before Disconnect returns: no waiting for the label.
     ASSERT_TRUE(state->text().startsWith(RECORDED)) << state->text().toStdString();
@@ -177,7 +180,7 @@ TEST_F(RecorderTabTest, DisconnectEndsTheRecordingCleanly) {
 
 TEST_F(RecorderTabTest, ClosingTheWindowEndsTheRecordingCleanly) {
     QTest::mouseClick(start, Qt::LeftButton);
-    record_for(RECORDS_WANTED);
+    record_until(RECORDS_WANTED);
     window.close();
     const QStringList made = files();
     ASSERT_EQ(made.size(), 1);
