@@ -69,8 +69,9 @@ RecordingSettings RecorderTab::form_settings(const QString& folder) const {
     settings.source = _source;
     settings.all_fields = _combo_box_record_fields->currentIndex() != FIELDS_SCOPE;
     if (!settings.all_fields) settings.fields = _scope.ticked_fields();
-    settings.mode = _combo_box_record_mode->currentIndex() == MODE_EVENT ? RecordingMode::EVENT
-                                                                          : RecordingMode::CONTINUOUS;
+    settings.mode = _combo_box_record_mode->currentIndex() == MODE_EVENT
+                        ? RecordingMode::EVENT
+                        : RecordingMode::CONTINUOUS;
     if (settings.mode == RecordingMode::EVENT) settings.trigger = _scope.trigger();
     settings.before_s = _double_spin_box_record_before->value();
     settings.after_s = _double_spin_box_record_after->value();

@@ -12,9 +12,9 @@
 
 #include "generator_check.h"
 #include "oscilloscope.h"
+#include "recorder_tab.h"
 #include "recording_event.h"
 #include "recording_read.h"
-#include "recorder_tab.h"
 #include "scope_tab.h"
 #include "scope_table.h"
 #include "standin_process.h"
@@ -112,8 +112,7 @@ TEST_F(RecorderTabTest, StartMarkStopRecordsEveryFieldAsSent) {
     ASSERT_EQ(static_cast<qint64>(stamps.size()), length);
     EXPECT_EQ(stamps.back() - stamps.front(), length - 1);
     EXPECT_EQ(file.number_attribute("/", "closed_cleanly"), 1);
-    EXPECT_EQ(file.text_attribute("/", "source"),
-              QStringLiteral("127.0.0.1:%1").arg(standin.port));
+    EXPECT_EQ(file.text_attribute("/", "source"), QStringLiteral("127.0.0.1:%1").arg(standin.port));
     EXPECT_EQ(file.text_attribute("/", "mode"), QStringLiteral("continuous"));
     const std::vector<RecordingEvent> events = file.events();
     const auto marked = std::find_if(events.begin(), events.end(), [](const RecordingEvent& e) {
