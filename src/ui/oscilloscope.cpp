@@ -23,6 +23,7 @@
 #include "link_state_label.h"
 #include "logger.h"
 #include "process_thread.h"
+#include "recorder_tab.h"
 #include "saved_data_router.h"
 #include "scope_client.h"
 #include "scope_tab.h"
@@ -45,6 +46,10 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     _trajectory_tab = std::make_unique<TrajectoryTab>(this, *_session);
     _frequency_tab = std::make_unique<FrequencyTab>(this, *_session);
     _saved_data_router = std::make_unique<SavedDataRouter>(this, *_scope_tab, *_trajectory_tab);
+    ScopeTab* scope = _scope_tab.get();
+    _recorder_tab = std::make_unique<RecorderTab>(
+        this, RecorderTab::ScopeChoices{[scope] { return scope->ticked_fields(); },
+                                        [scope] { return scope->trigger_settings(); }});
     SidePanel::fit_all(this);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
@@ -109,6 +114,7 @@ void Oscilloscope::timer_handler() {
     std::optional<ReadyBlock> block = _client->get_ready_block();
     if (!block) return;
     _link_state->block_taken();
+    _recorder_tab->take_block(block->bytes, block->connection);
     _process_thread->add_task(&AcquisitionSession::parse_new_block, _session.get(),
                               std::move(block->bytes), block->connection);
 
@@ -182,6 +188,7 @@ void Oscilloscope::connect_client() {
     _line_ip_address->setEnabled(false);
     _box_port_data->setEnabled(false);
     _trajectory_tab->connection_changed(true);
+    _recorder_tab->connection_changed(QStringLiteral("%1:%2").arg(ip).arg(port));
     _thread_client->add_task(&ScopeClient::work, _client);
 }
 
@@ -200,6 +207,7 @@ void Oscilloscope::disconnect_client() {
     _line_ip_address->setEnabled(true);
     _box_port_data->setEnabled(true);
     _trajectory_tab->connection_changed(false);
+    _recorder_tab->connection_changed(QString());
 }
 
 void Oscilloscope::connect_to(const QString& address, int port) {
@@ -212,6 +220,8 @@ void Oscilloscope::shutdown() {
     if (_shut_down) return;
     _shut_down = true;
     if (_timer) _timer->stop();
+    // The recording takes no more blocks: its files are closed cleanly now.
+    if (_recorder_tab) _recorder_tab->end();
     // Every receive loop still running ends now rather than at its receive time-out.
     if (_client) _client->abort_receive();
     for (const auto& retired : _retired_clients)

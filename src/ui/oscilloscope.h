@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTimer;
+class RecorderTab;
 class SavedDataRouter;
 class ScopeClient;
 class ScopeTab;
@@ -64,6 +65,7 @@ public:
     AcquisitionSession& session() { return *_session; }
     ScopeTab& scope_tab() { return *_scope_tab; }
     TrajectoryTab& trajectory_tab() { return *_trajectory_tab; }
+    RecorderTab& recorder_tab() { return *_recorder_tab; }
     // The stream client of the current connection; empty while disconnected.
     const std::shared_ptr<ScopeClient>& client() const { return _client; }
 
@@ -97,6 +99,8 @@ private:
     std::unique_ptr<ProcessThread> _redraw_thread;
     std::unique_ptr<ProcessThread> _redraw_thread_2d;
     std::unique_ptr<ProcessThread> _thread_client;
+    // Goes before the scope tab, which it asks for the ticked fields and the trigger.
+    std::unique_ptr<RecorderTab> _recorder_tab;
     // Last, so that it goes first: its worker ends before the data it reads from.
     std::unique_ptr<FrequencyTab> _frequency_tab;
 };

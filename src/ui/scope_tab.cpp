@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "acquisition_session.h"
 #include "cursor_readout.h"
@@ -110,6 +111,20 @@ void ScopeTab::refresh_task() {
         _canvas->update_canvas();
         _cursors->refresh();
     });
+}
+
+std::vector<int> ScopeTab::ticked_fields() const {
+    std::vector<int> fields;
+    for (int i = 0; i < _table->current_rows && i < _canvas->num_plots; ++i) {
+        const int field = _canvas->channel_bind[i];
+        if (!_table->check_box_ch[i]->isChecked() || field == ScopeCanvas::UNBOUND) continue;
+        if (std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
+    }
+    return fields;
+}
+
+TriggerSettings ScopeTab::trigger_settings() const {
+    return _trigger->form_settings();
 }
 
 void ScopeTab::change_view(int num) {

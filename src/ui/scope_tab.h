@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "export_reader.h"
+#include "trigger_engine.h"
 
 class AcquisitionSession;
 class CursorReadout;
@@ -49,6 +51,11 @@ public:
     // Shows a scope export read back: auto redraw off, the display time of its length, every
     // shown bound channel with its field from the export.
     void show_opened(const ExportReader::Opened& opened);
+
+    // Field indexes of the shown channels that are ticked and bound, each once, in row order.
+    std::vector<int> ticked_fields() const;
+    // The trigger's field, condition, subtracted field, level and mode as the form shows them.
+    TriggerSettings trigger_settings() const;
 
     ScopeCanvas& canvas() { return *_canvas; }
     ScopeTable& table() { return *_table; }
