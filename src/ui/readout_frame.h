@@ -17,6 +17,9 @@ struct ReadoutFrame {
         Series values;
         double scale = 1;
         int number = 0;  // 1-based channel number, for the step figures' choice
+        // A computed channel's values in displayed units, used in place of values when set;
+        // a NaN is a sample that has no value.
+        QVector<double> computed;
     };
 
     QVector<double> times;

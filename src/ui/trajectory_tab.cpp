@@ -321,7 +321,7 @@ void TrajectoryTab::_build_cursors(QWidget* form) {
             if (!box.check_box_ch[i]->isChecked()) continue;
             frame.channels.push_back({box.check_box_ch[i]->text(), frame.times,
                                       capture.series[static_cast<size_t>(i)],
-                                      views.multiply_coef[i].load(), i + 1});
+                                      views.multiply_coef[i].load(), i + 1, {}});
         }
         return frame;
     };
