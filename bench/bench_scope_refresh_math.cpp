@@ -75,12 +75,17 @@ void BM_ScopeRefresh(benchmark::State& state) {
         state.ResumeTiming();
         canvas.update_canvas();
     }
-    if (canvas.data_x.size() != int(FRAME_SECONDS / PlotData::TIME_SEGMENT) *
-                                    PlotData::SEGMENT_LENGTH)
+    if (canvas.data_x.size() !=
+        int(FRAME_SECONDS / PlotData::TIME_SEGMENT) * PlotData::SEGMENT_LENGTH)
         state.SkipWithError("the frame is not 10 s long");
     state.SetLabel(math_on ? "math on" : "math off");
 }
-BENCHMARK(BM_ScopeRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScopeRefresh)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

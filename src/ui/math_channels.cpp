@@ -154,9 +154,8 @@ void MathChannels::apply(int row) {
     const size_t r = static_cast<size_t>(row);
     _expression[r] = MathExpression::parse(_edit[r]->text().toStdString(), _names);
     if (!_expression[r].valid()) {
-        _error[r] = QStringLiteral("M%1: %2")
-                        .arg(row + 1)
-                        .arg(QString::fromStdString(_expression[r].reason()));
+        _error[r] = QStringLiteral("M%1: %2").arg(row + 1).arg(
+            QString::fromStdString(_expression[r].reason()));
         _show_errors();
         // Unticking comes back through _switch, which takes the trace away.
         if (is_on(row)) {

@@ -33,7 +33,7 @@ class MathChannels : public QObject {
 public:
     static constexpr int ROWS = 4;
     static constexpr std::array<const char*, ROWS> COLORS = {"#000000", "#ff00ff", "#bcbd22",
-                                                              "#17becf"};
+                                                             "#17becf"};
     // The step figures' choice numbers a computed channel n as NUMBER_BASE + n.
     static constexpr int NUMBER_BASE = 100;
     static constexpr double SAMPLE_RATE = 20000;

@@ -22,8 +22,8 @@
 #include "saved_data_scope.h"
 #include "scope_canvas.h"
 #include "scope_tab.h"
-#include "trigger_engine.h"
 #include "tree_combo_box.h"
+#include "trigger_engine.h"
 #include "window_form.h"
 
 namespace {
@@ -193,13 +193,13 @@ TEST_P(BadExpression, UnticksTheRowAndSaysWhy) {
     EXPECT_TRUE(label->styleSheet().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, BadExpression,
-    ::testing::Values(BadCase{"empty", ""}, BadCase{"syntax", "1 + * 2"},
-                      BadCase{"unknown_field", "[Нет такого поля] + 1"},
-                      BadCase{"too_long", "1" + QString(" + 1").repeated(200)},
-                      BadCase{"function_not_offered", "tan(1)"}, BadCase{"comparison", "1 < 2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, BadExpression,
+                         ::testing::Values(BadCase{"empty", ""}, BadCase{"syntax", "1 + * 2"},
+                                           BadCase{"unknown_field", "[Нет такого поля] + 1"},
+                                           BadCase{"too_long", "1" + QString(" + 1").repeated(200)},
+                                           BadCase{"function_not_offered", "tan(1)"},
+                                           BadCase{"comparison", "1 < 2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MathChannelsTest, ReadoutAndStepListShowTheTickedRows) {
     QComboBox* step = window.findChild<QComboBox*>("combo_box_step_channel");
@@ -216,7 +216,8 @@ TEST_F(MathChannelsTest, ReadoutAndStepListShowTheTickedRows) {
     cursors->setChecked(true);
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->verticalHeaderItem(0)->text(), "M1: [" + STAMP + "] - " + first);
-    EXPECT_EQ(table->verticalHeaderItem(1)->text(), "M4: sqrt([" + STAMP + "] - " + first + " - 1)");
+    EXPECT_EQ(table->verticalHeaderItem(1)->text(),
+              "M4: sqrt([" + STAMP + "] - " + first + " - 1)");
     // Cursor A on sample 0: M1 reads 0 there, B-A is ten times the samples between; M4 meets
     // sqrt(-1) at sample 0, so A, B-A, min, max, range, mean and RMS have no value, B has one.
     const QVector<double>& x = window.scope_tab().canvas().data_x;
