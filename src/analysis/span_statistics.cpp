@@ -64,6 +64,8 @@ std::optional<SpanStatistics> statistics(const T* values, size_t count, size_t i
     s.max = raw.max * scale;
     // A negative multiplier turns the extremes over.
     if (s.min > s.max) std::swap(s.min, s.max);
+    // A span that holds a non-finite value has no extremes (min and max would step over a NaN).
+    if (!std::isfinite(raw.sum)) s.min = s.max = NAN;
     s.range = s.max - s.min;
     s.mean = raw.sum / n * scale;
     s.rms = std::sqrt(raw.sum_squares / n) * std::abs(scale);

@@ -80,7 +80,7 @@ QString CsvWriter::write(const QString& title, const QString& prefix, const QDat
             chunk.append(',');
             if (column.is_raw)
                 append_whole(chunk, column.raw[k]);
-            else
+            else if (std::isfinite(column.values[k]))
                 append_double(chunk, column.values[k]);
         }
         chunk.append('\n');

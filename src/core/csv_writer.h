@@ -15,7 +15,8 @@ class CsvWriter {
 public:
     static constexpr int RATE_HZ = 20000;
 
-    // A column of displayed values (`%.9g`) or of raw whole values.
+    // A column of displayed values (`%.9g`, an empty cell for a value that is not finite) or of
+    // raw whole values.
     struct Column {
         QString name;
         QVector<double> values;

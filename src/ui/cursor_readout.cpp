@@ -22,7 +22,15 @@
 namespace {
 
 size_t usable_count(const ReadoutFrame::Channel& channel) {
-    return static_cast<size_t>(std::min(channel.times.size(), channel.values.size()));
+    const int values = channel.computed.isEmpty() ? channel.values.size() : channel.computed.size();
+    return static_cast<size_t>(std::min(channel.times.size(), values));
+}
+
+// The channel's statistics or step figures, from its raw samples or its computed values.
+template <typename Measure, typename... Rest>
+auto measured(const ReadoutFrame::Channel& channel, Measure measure, Rest... rest) {
+    if (channel.computed.isEmpty()) return measure(channel.values.constData(), rest...);
+    return measure(channel.computed.constData(), rest...);
 }
 
 QIcon swatch(const QColor& color) {
@@ -181,9 +189,9 @@ void CursorReadout::_fill_table() {
         heading->setIcon(swatch(channel.color));
         const size_t count = usable_count(channel);
         const double* times = channel.times.constData();
-        const auto stats = SpanStatistics::of(
-            channel.values.constData(), count,
-            SampleTimes::nearest(times, count, _lines->position(CursorLines::A)),
+        const auto stats = measured(
+            channel, [](auto* values, auto... rest) { return SpanStatistics::of(values, rest...); },
+            count, SampleTimes::nearest(times, count, _lines->position(CursorLines::A)),
             SampleTimes::nearest(times, count, _lines->position(CursorLines::B)), channel.scale);
         const double cells[] = {stats ? stats->at_a : NAN,       stats ? stats->at_b : NAN,
                                 stats ? stats->difference : NAN, stats ? stats->min : NAN,
@@ -220,9 +228,9 @@ void CursorReadout::_fill_step() {
         if (channel.number != number) continue;
         const size_t count = usable_count(channel);
         const double* times = channel.times.constData();
-        figures = StepFigures::of(
-            channel.values.constData(), times, count,
-            SampleTimes::nearest(times, count, _lines->position(CursorLines::A)),
+        figures = measured(
+            channel, [](auto* values, auto... rest) { return StepFigures::of(values, rest...); },
+            times, count, SampleTimes::nearest(times, count, _lines->position(CursorLines::A)),
             SampleTimes::nearest(times, count, _lines->position(CursorLines::B)), channel.scale);
     }
     _w.step_figures->setText(step_text(figures));

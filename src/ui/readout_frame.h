@@ -19,6 +19,9 @@ struct ReadoutFrame {
         double scale = 1;
         int number = 0;  // 1-based channel number, for the step figures' choice
         QColor color;    // the trace's colour, shown as a swatch beside the heading
+        // A computed channel's values in displayed units, used in place of values when set;
+        // a NaN is a sample that has no value.
+        QVector<double> computed;
     };
 
     QVector<double> times;

@@ -74,6 +74,8 @@ QString SavedDataScope::_write_csv(const QString& title) {
         column.values = _scope.plots[static_cast<size_t>(num)]->y_data();
         columns.push_back(std::move(column));
     }
+    if (extra_columns)
+        for (CsvWriter::Column& column : extra_columns()) columns.push_back(std::move(column));
     return CsvWriter::write(title, QStringLiteral("data_"), QDateTime::currentDateTime(),
                             _scope.data_x, columns);
 }

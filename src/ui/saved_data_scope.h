@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QVector>
+#include <functional>
 #include <vector>
 
 #include "saved_data_controller.h"
@@ -19,6 +20,8 @@ public:
 
     // One reference trace per channel, made with the first reference.
     std::vector<PlotTrace*> reference_traces;
+    // Columns the CSV writes after the channels' (the computed channels'); may be empty.
+    std::function<std::vector<CsvWriter::Column>()> extra_columns;
 
     // x of sample k of a frame of n samples: k·T/(n − 1), T = n / 20000 s.
     static QVector<double> frame_times(int n);

@@ -143,11 +143,16 @@ void ScopeCanvas::update_canvas() {
         channels.push_back(i);
         fields.push_back(channel_bind[i]);
     }
+    const std::vector<int> extra = extra_fields ? extra_fields() : std::vector<int>();
+    fields.insert(fields.end(), extra.begin(), extra.end());
     // The frame is taken under the session's mutex, and drawn after it is released.
     const std::optional<AcquisitionSession::Frame> frame = _session.take_ready_frame(fields);
     if (!frame) return;
     _set_origin(frame->trigger_record);
     for (size_t k = 0; k < channels.size(); ++k) update_data(channels[k], frame->series[k], false);
+    if (take_extra && !extra.empty())
+        take_extra(std::vector<Series>(frame->series.begin() + static_cast<long>(channels.size()),
+                                       frame->series.end()));
     redraw();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,6 +66,10 @@ public:
     std::unique_ptr<VerticalLine> trigger_line;
     // Full-resolution times and raw samples each trace was last drawn from (shared, not copied).
     std::vector<std::pair<QVector<double>, Series>> shown_samples;
+    // Fields the refresh also takes with each frame, and what receives their series (in that
+    // order) before the redraw: the computed channels. Either may be empty.
+    std::function<std::vector<int>()> extra_fields;
+    std::function<void(const std::vector<Series>&)> take_extra;
 
 private:
     void _fill_data_x();

@@ -9,9 +9,11 @@
 #include <algorithm>
 
 #include "acquisition_session.h"
+#include "csv_writer.h"
 #include "cursor_readout.h"
 #include "export_error.h"
 #include "form_widget.h"
+#include "math_channels.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
 #include "plot_data.h"
@@ -56,6 +58,7 @@ ScopeTab::ScopeTab(QWidget* form, AcquisitionSession& session, int channels)
 
     _trigger = std::make_unique<ScopeTrigger>(form, session, [this] { change_time(); });
     _saved_data = std::make_unique<SavedDataScope>(form, *_canvas, *_table);
+    _build_math(form);
     _build_cursors(form);
 }
 
@@ -78,7 +81,8 @@ void ScopeTab::_build_cursors(QWidget* form) {
 
     ScopeCanvas& scope = *_canvas;
     ScopeTable& table = *_table;
-    auto source = [&scope, &table] {
+    MathChannels& math = *_math;
+    auto source = [&scope, &table, &math] {
         ReadoutFrame frame;
         frame.times = scope.data_x;
         for (int i = 0; i < scope.num_plots; ++i) {
@@ -90,9 +94,18 @@ void ScopeTab::_build_cursors(QWidget* form) {
                 {CursorReadout::row_heading(i + 1, table.source_choice_ch[i]->currentText()), times,
                  values, scope.multiply_coef[i], i + 1, QColor(ScopeColors::PLOT_COLORS.at(i))});
         }
+        for (int row = 0; row < MathChannels::ROWS; ++row) {
+            if (!math.is_on(row) || math.values(row).isEmpty()) continue;
+            frame.channels.push_back({math.heading(row), scope.data_x, {}, 1,
+                                      MathChannels::NUMBER_BASE + row + 1,
+                                      QColor(MathChannels::COLORS.at(row)), math.values(row)});
+        }
         return frame;
     };
     _cursors = std::make_unique<CursorReadout>(scope.canvas.get(), w, source, scope.num_plots);
+    for (int row = 0; row < MathChannels::ROWS; ++row)
+        w.step_channel->addItem(QStringLiteral("M%1").arg(row + 1),
+                                MathChannels::NUMBER_BASE + row + 1);
 
     // After the tab's own handlers: the readout sees the channel as it now is.
     const auto refresh = [this] { _cursors->refresh(); };
@@ -103,6 +116,25 @@ void ScopeTab::_build_cursors(QWidget* form) {
         connect(table.multiply_ch[i], QOverload<int>::of(&QComboBox::activated), this, refresh);
     }
     connect(_combo_box_num_ch, QOverload<int>::of(&QComboBox::activated), this, refresh);
+    connect(_math.get(), &MathChannels::changed, this, refresh);
+}
+
+void ScopeTab::_build_math(QWidget* form) {
+    _math = std::make_unique<MathChannels>(form, *_canvas, _table->channel_structure, _session);
+    MathChannels& math = *_math;
+    _canvas->extra_fields = [&math] { return math.fields(); };
+    _canvas->take_extra = [&math](const std::vector<Series>& series) { math.take_frame(series); };
+    _saved_data->extra_columns = [&math] {
+        std::vector<CsvWriter::Column> columns;
+        for (int row = 0; row < MathChannels::ROWS; ++row) {
+            if (!math.is_on(row) || math.values(row).isEmpty()) continue;
+            CsvWriter::Column column;
+            column.name = math.heading(row);
+            column.values = math.values(row);
+            columns.push_back(std::move(column));
+        }
+        return columns;
+    };
 }
 
 void ScopeTab::refresh_task() {
@@ -196,5 +228,7 @@ void ScopeTab::show_opened(const ExportReader::Opened& opened) {
         if (field == ScopeCanvas::UNBOUND || !scope.trace_visible(num)) continue;
         scope.update_data(num, opened.series[static_cast<size_t>(field)], false);
     }
+    _math->compute_shown();
     scope.redraw();
+    _cursors->refresh();
 }

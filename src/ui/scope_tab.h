@@ -10,6 +10,7 @@
 
 class AcquisitionSession;
 class CursorReadout;
+class MathChannels;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -62,9 +63,11 @@ public:
     ScopeTrigger& trigger() { return *_trigger; }
     SavedDataScope& saved_data() { return *_saved_data; }
     CursorReadout& cursors() { return *_cursors; }
+    MathChannels& math() { return *_math; }
 
 private:
     void _start_bind_ch(int num);
+    void _build_math(QWidget* form);
     void _build_cursors(QWidget* form);
     // Selects the display time whose frame holds `blocks`, adding it to the list when missing.
     void _select_time_for(int blocks);
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<ScopeTable> _table;
     std::unique_ptr<ScopeTrigger> _trigger;
     std::unique_ptr<SavedDataScope> _saved_data;
+    std::unique_ptr<MathChannels> _math;
     // Last: it follows the plot and the table above.
     std::unique_ptr<CursorReadout> _cursors;
 };

@@ -13,6 +13,7 @@
 #include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "cursor_readout.h"
+#include "math_channels.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
 #include "scope_colors.h"
@@ -102,7 +103,8 @@ TEST_F(WindowCursorsTest, CursorControlsAreInTheFormAndOffAtStart) {
         EXPECT_TRUE(find<QLabel>(name));
     QComboBox* step = find<QComboBox>("combo_box_step_channel");
     ASSERT_TRUE(step);
-    ASSERT_EQ(step->count(), 1 + Oscilloscope::CHANNELS_NUMBER);
+    // «—», the channels, then the computed channels.
+    ASSERT_EQ(step->count(), 1 + Oscilloscope::CHANNELS_NUMBER + MathChannels::ROWS);
     EXPECT_EQ(step->currentText(), "—");
     EXPECT_EQ(step->itemText(Oscilloscope::CHANNELS_NUMBER),
               QString::number(Oscilloscope::CHANNELS_NUMBER));

@@ -1,0 +1,254 @@
+#include "math_channels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "acquisition_session.h"
+#include "form_widget.h"
+#include "math_filter.h"
+#include "output_streamer_structure.h"
+#include "plot_canvas.h"
+#include "plot_trace.h"
+#include "scope_canvas.h"
+#include "scope_table.h"
+#include "tree_combo_box.h"
+
+namespace {
+enum Column { CHECK_COL, SWATCH_COL, EDIT_COL, PICKER_COL, FILTER_COL, CUTOFF_COL, MULTIPLY_COL };
+constexpr int SWATCH_WIDTH = 24;
+constexpr int EDIT_MIN_WIDTH = 260;
+
+QString name_of(const char* what, int row) {
+    return QStringLiteral("%1_%2").arg(QLatin1String(what)).arg(row + 1);
+}
+}  // namespace
+
+MathChannels::MathChannels(QWidget* form, ScopeCanvas& scope,
+                           const OutputStreamerStructure& structure, AcquisitionSession& session)
+    : _scope(scope),
+      _session(session),
+      _label_error(form_widget<QLabel>(form, QStringLiteral("label_math_error"))) {
+    for (const auto& [name, entry] : structure.fields_map) _names.push_back(name.toStdString());
+    auto* grid = form_widget<QGridLayout>(form, QStringLiteral("grid_layout_math"));
+    for (int row = 0; row < ROWS; ++row) _build_row(grid, grid->parentWidget(), row, structure);
+    _show_errors();
+}
+
+MathChannels::~MathChannels() = default;
+
+void MathChannels::_build_row(QGridLayout* grid, QWidget* owner, int row,
+                              const OutputStreamerStructure& structure) {
+    const size_t r = static_cast<size_t>(row);
+    auto* check = new QCheckBox(QStringLiteral("M%1").arg(row + 1), owner);
+    check->setObjectName(name_of("check_box_math", row));
+    check->setToolTip(QStringLiteral("Показать вычисляемый канал на осциллограмме"));
+    auto* swatch = new QLabel(owner);
+    swatch->setStyleSheet(QStringLiteral("background-color: ") + COLORS[r]);
+    swatch->setMinimumWidth(SWATCH_WIDTH);
+    swatch->setToolTip(QStringLiteral("Цвет вычисляемого канала"));
+    auto* edit = new QLineEdit(owner);
+    edit->setObjectName(name_of("line_edit_math", row));
+    edit->setMinimumWidth(EDIT_MIN_WIDTH);
+    edit->setToolTip(QStringLiteral(
+        "Выражение: поля в квадратных скобках, числа, + - * / ^, скобки, abs, sqrt, sin, cos, "
+        "min, max, sign. Применяется по Enter, при выходе из поля и при включении канала"));
+    auto* picker = new TreeComboBox(structure, owner);
+    picker->setObjectName(name_of("combo_box_math_field", row));
+    picker->setPlaceholderText(PICK_FIELD);
+    picker->setCurrentIndex(-1);
+    picker->setToolTip(QStringLiteral("Вставить имя поля в выражение в позиции курсора"));
+    auto* filter = new QComboBox(owner);
+    filter->setObjectName(name_of("combo_box_math_filter", row));
+    for (const char* label : MathFilter::LABELS) filter->addItem(QString::fromUtf8(label));
+    filter->setToolTip(QStringLiteral("Фильтр, применяемый к результату выражения"));
+    auto* cutoff = new QDoubleSpinBox(owner);
+    cutoff->setObjectName(name_of("double_spin_box_math_cutoff", row));
+    cutoff->setRange(MathFilter::CUTOFF_MIN_HZ, MathFilter::CUTOFF_MAX_HZ);
+    cutoff->setValue(MathFilter::CUTOFF_DEFAULT_HZ);
+    cutoff->setSuffix(QStringLiteral(" Гц"));
+    cutoff->setKeyboardTracking(false);
+    cutoff->setToolTip(QStringLiteral("Частота среза ФНЧ"));
+    auto* multiplier = new QComboBox(owner);
+    multiplier->setObjectName(name_of("combo_box_math_multiplier", row));
+    for (double value : ScopeTable::MULTIPLY_LIST) multiplier->addItem(QString::number(value));
+    multiplier->setCurrentText(QString::number(ScopeTable::DEFAULT_MULTIPLIER));
+    multiplier->setToolTip(QStringLiteral("Множитель результата"));
+
+    grid->addWidget(check, row, CHECK_COL);
+    grid->addWidget(swatch, row, SWATCH_COL);
+    grid->addWidget(edit, row, EDIT_COL);
+    grid->addWidget(picker, row, PICKER_COL);
+    grid->addWidget(filter, row, FILTER_COL);
+    grid->addWidget(cutoff, row, CUTOFF_COL);
+    grid->addWidget(multiplier, row, MULTIPLY_COL);
+    grid->setColumnStretch(EDIT_COL, 1);
+    _check[r] = check;
+    _edit[r] = edit;
+    _picker[r] = picker;
+    _filter[r] = filter;
+    _cutoff[r] = cutoff;
+    _multiplier[r] = multiplier;
+    _trace[r] = _scope.canvas->trace();
+    _trace[r]->set_color(QColor(QString::fromLatin1(COLORS[r])));
+    _trace[r]->clear();
+
+    connect(check, &QCheckBox::toggled, this, [this, row] { _switch(row); });
+    connect(edit, &QLineEdit::editingFinished, this, [this, row] {
+        if (!is_on(row) && _edit[static_cast<size_t>(row)]->text().trimmed().isEmpty()) {
+            _error[static_cast<size_t>(row)].clear();
+            _show_errors();
+            return;
+        }
+        apply(row);
+    });
+    connect(picker, QOverload<int>::of(&QComboBox::activated), this,
+            [this, row] { _insert_field(row); });
+    const auto recompute = [this, row] {
+        if (is_on(row)) apply(row);
+    };
+    connect(filter, QOverload<int>::of(&QComboBox::activated), this, recompute);
+    connect(cutoff, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, recompute);
+    connect(multiplier, QOverload<int>::of(&QComboBox::activated), this, recompute);
+}
+
+void MathChannels::_insert_field(int row) {
+    TreeComboBox* picker = _picker[static_cast<size_t>(row)];
+    const QString text = picker->currentText();
+    if (!text.isEmpty() && !TreeComboBox::is_heading(text)) {
+        QLineEdit* edit = _edit[static_cast<size_t>(row)];
+        edit->insert(QLatin1Char('[') + text + QLatin1Char(']'));
+        edit->setFocus();
+    }
+    const QSignalBlocker blocker(picker);
+    picker->setRootModelIndex(QModelIndex());
+    picker->setCurrentIndex(-1);
+}
+
+bool MathChannels::is_on(int row) const {
+    return _check[static_cast<size_t>(row)]->isChecked();
+}
+
+QString MathChannels::heading(int row) const {
+    return QStringLiteral("M%1: %2").arg(row + 1).arg(_edit[static_cast<size_t>(row)]->text());
+}
+
+void MathChannels::_switch(int row) {
+    if (is_on(row)) {
+        apply(row);
+        return;
+    }
+    _values[static_cast<size_t>(row)].clear();
+    _draw(row);
+    emit changed();
+}
+
+void MathChannels::apply(int row) {
+    const size_t r = static_cast<size_t>(row);
+    _expression[r] = MathExpression::parse(_edit[r]->text().toStdString(), _names);
+    if (!_expression[r].valid()) {
+        _error[r] = QStringLiteral("M%1: %2").arg(row + 1).arg(
+            QString::fromStdString(_expression[r].reason()));
+        _show_errors();
+        // Unticking comes back through _switch, which takes the trace away.
+        if (is_on(row)) {
+            _check[r]->setChecked(false);
+        }
+        return;
+    }
+    _error[r].clear();
+    _show_errors();
+    if (!is_on(row)) return;
+    std::vector<Series> shown;
+    for (int field : _expression[r].fields()) shown.push_back(_session.published_series(field));
+    std::vector<const Series*> inputs;
+    for (const Series& series : shown) inputs.push_back(&series);
+    _compute(row, inputs);
+    _draw(row);
+    _scope.redraw();
+    emit changed();
+}
+
+std::vector<int> MathChannels::fields() const {
+    std::vector<int> all;
+    for (int row = 0; row < ROWS; ++row) {
+        if (!is_on(row) || !_expression[static_cast<size_t>(row)].valid()) continue;
+        const std::vector<int>& own = _expression[static_cast<size_t>(row)].fields();
+        all.insert(all.end(), own.begin(), own.end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
+void MathChannels::take_frame(const std::vector<Series>& series) {
+    const std::vector<int> all = fields();
+    for (int row = 0; row < ROWS; ++row) {
+        const size_t r = static_cast<size_t>(row);
+        if (!is_on(row) || !_expression[r].valid()) continue;
+        std::vector<const Series*> inputs;
+        for (int field : _expression[r].fields()) {
+            const auto at = std::lower_bound(all.begin(), all.end(), field) - all.begin();
+            if (static_cast<size_t>(at) >= series.size()) return;
+            inputs.push_back(&series[static_cast<size_t>(at)]);
+        }
+        _compute(row, inputs);
+        _draw(row);
+    }
+}
+
+void MathChannels::compute_shown() {
+    std::vector<Series> series;
+    for (int field : fields()) series.push_back(_session.published_series(field));
+    take_frame(series);
+}
+
+void MathChannels::_compute(int row, const std::vector<const Series*>& inputs) {
+    const size_t r = static_cast<size_t>(row);
+    QVector<double>& values = _values[r];
+    const int count = _scope.data_x.size();
+    std::vector<const int32_t*> data;
+    for (const Series* series : inputs) {
+        // A frame of another length than the time axis is not the one shown: nothing to draw.
+        if (series->size() != count) {
+            values.clear();
+            return;
+        }
+        data.push_back(series->constData());
+    }
+    values.resize(count);
+    const size_t n = static_cast<size_t>(count);
+    _expression[r].evaluate(data, n, values.data());
+    const MathFilter filter(MathFilter::Kind(_filter[r]->currentIndex()), SAMPLE_RATE,
+                            _cutoff[r]->value());
+    filter.apply(values.data(), n);
+    const double scale = _multiplier[r]->currentText().toDouble();
+    for (double& value : values) {
+        value *= scale;
+        if (!std::isfinite(value)) value = NAN;
+    }
+}
+
+void MathChannels::_draw(int row) {
+    const size_t r = static_cast<size_t>(row);
+    if (_values[r].isEmpty()) {
+        _trace[r]->clear();
+        return;
+    }
+    _trace[r]->set_data(_scope.data_x, _values[r]);
+}
+
+void MathChannels::_show_errors() {
+    QString text;
+    for (const QString& error : _error)
+        if (!error.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + error;
+    _label_error->setText(text);
+    _label_error->setStyleSheet(text.isEmpty() ? QString() : ERROR_STYLE);
+}
