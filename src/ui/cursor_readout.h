@@ -62,6 +62,7 @@ public:
     void set_panel_allowed(bool allowed);
 
     const CursorLines& lines() const { return *_lines; }
+    const Widgets& widgets() const { return _w; }
     // The step figures as one line of text; a missing figure shows as NONE.
     static QString step_text(const StepFigures& figures);
     // A value with up to six decimals, trailing zeros dropped; very large or small ones in

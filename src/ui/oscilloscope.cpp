@@ -26,6 +26,7 @@
 #include "saved_data_router.h"
 #include "scope_client.h"
 #include "scope_tab.h"
+#include "setup_controller.h"
 #include "trajectory_tab.h"
 #include "version.h"
 
@@ -44,6 +45,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     _trajectory_tab = std::make_unique<TrajectoryTab>(this, *_session);
     _frequency_tab = std::make_unique<FrequencyTab>(this, *_session);
     _saved_data_router = std::make_unique<SavedDataRouter>(this, *_scope_tab, *_trajectory_tab);
+    _setup = std::make_unique<SetupController>(*this);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
         *worker = std::make_unique<ProcessThread>();
@@ -222,6 +224,7 @@ void Oscilloscope::shutdown() {
 }
 
 void Oscilloscope::closeEvent(QCloseEvent* event) {
+    if (_setup && !_shut_down) _setup->save_at_close();
     shutdown();
     QMainWindow::closeEvent(event);
 }

@@ -21,6 +21,7 @@ class QTimer;
 class SavedDataRouter;
 class ScopeClient;
 class ScopeTab;
+class SetupController;
 class TrajectoryTab;
 
 // The program's one window: loads its form, owns the acquisition session and the connection to
@@ -64,6 +65,8 @@ public:
     AcquisitionSession& session() { return *_session; }
     ScopeTab& scope_tab() { return *_scope_tab; }
     TrajectoryTab& trajectory_tab() { return *_trajectory_tab; }
+    FrequencyTab& frequency_tab() { return *_frequency_tab; }
+    SetupController& setup_controller() { return *_setup; }
     // The stream client of the current connection; empty while disconnected.
     const std::shared_ptr<ScopeClient>& client() const { return _client; }
 
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<ScopeTab> _scope_tab;
     std::unique_ptr<TrajectoryTab> _trajectory_tab;
     std::unique_ptr<SavedDataRouter> _saved_data_router;
+    std::unique_ptr<SetupController> _setup;
     std::unique_ptr<ProcessThread> _process_thread;
     std::unique_ptr<ProcessThread> _redraw_thread;
     std::unique_ptr<ProcessThread> _redraw_thread_2d;

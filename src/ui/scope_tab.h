@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "export_reader.h"
+#include "setup.h"
 
 class AcquisitionSession;
 class CursorReadout;
@@ -49,6 +50,10 @@ public:
     // Shows a scope export read back: auto redraw off, the display time of its length, every
     // shown bound channel with its field from the export.
     void show_opened(const ExportReader::Opened& opened);
+
+    // The tab's part of a set-up, and applying one through the controls' own handlers.
+    Setup::Scope setup_part() const;
+    void apply_setup(const Setup::Scope& part);
 
     ScopeCanvas& canvas() { return *_canvas; }
     ScopeTable& table() { return *_table; }
