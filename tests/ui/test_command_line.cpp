@@ -171,7 +171,7 @@ TEST(CommandLineProgram, PrintsAndEndsBeforeAnyWindow) {
     const QString bad_setup = dir.filePath("bad.json");
     const QString good_setup = dir.filePath("good.json");
     for (const auto& [path, bytes] : {std::pair{bad_setup, QByteArray("{\"format\": 1")},
-                                      std::pair{good_setup, SetupWriter::to_json(Setup())}}) {
+                                      std::pair{good_setup, SetupWriter::to_json(::Setup())}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);

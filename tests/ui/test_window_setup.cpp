@@ -268,9 +268,10 @@ TEST_F(WindowSetup, EverythingSetByHandComesBackInANewWindow) {
         EXPECT_EQ(loaded.value(key), set.value(key)) << key.toStdString();
     }
     // And every other control is as it was too.
-    for (auto it = set.begin(); it != set.end(); ++it)
-        if (!it.key().startsWith("label"))
-            EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        if (it.key().startsWith("label")) continue;
+        EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key().toStdString();
+    }
     EXPECT_TRUE(second->setup_controller().collect() == first->setup_controller().collect());
 }
 
@@ -345,7 +346,7 @@ TEST_F(WindowSetup, RestoresAtStartOnlyWhileTheBoxIsTicked) {
 }
 
 TEST_F(WindowSetup, CommandLineSetupAppliesAfterLastAndRefusesBadFiles) {
-    Setup last;
+    ::Setup last;
     last.connection = Setup::Connection{"10.9.9.9", 1111};
     last.scope = full_setup().scope;
     {
@@ -353,7 +354,7 @@ TEST_F(WindowSetup, CommandLineSetupAppliesAfterLastAndRefusesBadFiles) {
         find<QCheckBox>(*w, "check_box_setup_restore")->setChecked(true);
     }
     SetupWriter::write(last, QDir(config_folder()).filePath("last.json"));
-    Setup given;
+    ::Setup given;
     given.connection = Setup::Connection{"10.8.8.8", 2222};
     const QString path = write_file("given.json", SetupWriter::to_json(given));
 
@@ -393,7 +394,7 @@ TEST_F(WindowSetup, LoadingWhileConnectedKeepsTheConnection) {
     w->connect_client();
     ASSERT_NE(w->client(), nullptr);
 
-    Setup other;
+    ::Setup other;
     other.connection = Setup::Connection{"10.7.7.7", 3333};
     other.scope = full_setup().scope;
     EXPECT_TRUE(w->setup_controller().load(write_file("other.json", SetupWriter::to_json(other))));
