@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "check_ip_format.h"
+#include "setup_option.h"
 #include "version.h"
 
 namespace {
@@ -36,14 +37,15 @@ CommandLine::CommandLine()
       _open(QStringLiteral("open"),
             QStringLiteral("Open a saved export folder once the window is up (the same as giving "
                            "the folder as the one argument)."),
-            QStringLiteral("folder")) {
+            QStringLiteral("folder")),
+      _setup(SetupOption::NAME, SetupOption::DESCRIPTION, SetupOption::VALUE_NAME) {
     _parser.setApplicationDescription(
         PROGRAM_NAME +
         QStringLiteral(
             ": live scope and trajectory view of a multi-axis servo controller's stream."));
     // Qt's own help option would offer --help-all, a list of Qt's options that only its own
     // handling prints.
-    _parser.addOptions({_help, _version, _connect, _open});
+    _parser.addOptions({_help, _version, _connect, _open, _setup});
     _parser.addPositionalArgument(QStringLiteral("folder"),
                                   QStringLiteral("A saved export folder to open, as --open."),
                                   QStringLiteral("[folder]"));
@@ -71,6 +73,18 @@ CommandLineResult CommandLine::parse(const QStringList& arguments, bool with_hel
         QString error;
         result.options.connect = parse_connect(_parser.value(_connect), error);
         if (!result.options.connect) return usage_error(error);
+    }
+    if (_parser.isSet(_setup)) {
+        QString error;
+        result.options.setup_file = _parser.value(_setup);
+        result.options.setup = SetupOption::load(result.options.setup_file, error);
+        if (!result.options.setup) {
+            CommandLineResult refused;
+            refused.start = false;
+            refused.exit_code = EXIT_USAGE;
+            refused.standard_error = error;
+            return refused;
+        }
     }
     return result;
 }

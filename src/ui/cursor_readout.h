@@ -66,6 +66,7 @@ public:
     void set_panel_allowed(bool allowed);
 
     const CursorLines& lines() const { return *_lines; }
+    const Widgets& widgets() const { return _w; }
     // The step figures as one line of text; a missing figure shows as NONE.
     static QString step_text(const StepFigures& figures);
     // A row's heading: the channel's number as its table shows it, then the field it shows.

@@ -9,6 +9,7 @@
 
 #include "amplitude_spectrum.h"
 #include "frequency_response.h"
+#include "setup.h"
 
 class AcquisitionSession;
 class FadedTrace;
@@ -48,6 +49,10 @@ public:
     void compute();
     // «Сохранить CSV»: the last result shown.
     void save_csv();
+
+    // The tab's part of a set-up, and applying one through the controls' own handlers.
+    Setup::Frequency setup_part() const;
+    void apply_setup(const Setup::Frequency& part);
 
     QComboBox* combo_box_freq_source = nullptr;
     TreeComboBox* combo_box_freq_input = nullptr;

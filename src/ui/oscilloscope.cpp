@@ -27,6 +27,7 @@
 #include "saved_data_router.h"
 #include "scope_client.h"
 #include "scope_tab.h"
+#include "setup_controller.h"
 #include "side_panel.h"
 #include "trajectory_tab.h"
 #include "version.h"
@@ -50,6 +51,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     _recorder_tab = std::make_unique<RecorderTab>(
         this, RecorderTab::ScopeChoices{[scope] { return scope->ticked_fields(); },
                                         [scope] { return scope->trigger_settings(); }});
+    _setup = std::make_unique<SetupController>(*this);
     SidePanel::fit_all(this);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
@@ -234,6 +236,7 @@ void Oscilloscope::shutdown() {
 }
 
 void Oscilloscope::closeEvent(QCloseEvent* event) {
+    if (_setup && !_shut_down) _setup->save_at_close();
     shutdown();
     QMainWindow::closeEvent(event);
 }

@@ -22,6 +22,7 @@ class RecorderTab;
 class SavedDataRouter;
 class ScopeClient;
 class ScopeTab;
+class SetupController;
 class TrajectoryTab;
 
 // The program's one window: loads its form, owns the acquisition session and the connection to
@@ -66,6 +67,8 @@ public:
     ScopeTab& scope_tab() { return *_scope_tab; }
     TrajectoryTab& trajectory_tab() { return *_trajectory_tab; }
     RecorderTab& recorder_tab() { return *_recorder_tab; }
+    FrequencyTab& frequency_tab() { return *_frequency_tab; }
+    SetupController& setup_controller() { return *_setup; }
     // The stream client of the current connection; empty while disconnected.
     const std::shared_ptr<ScopeClient>& client() const { return _client; }
 
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<ScopeTab> _scope_tab;
     std::unique_ptr<TrajectoryTab> _trajectory_tab;
     std::unique_ptr<SavedDataRouter> _saved_data_router;
+    std::unique_ptr<SetupController> _setup;
     std::unique_ptr<ProcessThread> _process_thread;
     std::unique_ptr<ProcessThread> _redraw_thread;
     std::unique_ptr<ProcessThread> _redraw_thread_2d;

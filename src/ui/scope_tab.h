@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export_reader.h"
+#include "setup.h"
 #include "trigger_engine.h"
 
 class AcquisitionSession;
@@ -57,6 +58,9 @@ public:
     std::vector<int> ticked_fields() const;
     // The trigger's field, condition, subtracted field, level and mode as the form shows them.
     TriggerSettings trigger_settings() const;
+    // The tab's part of a set-up, and applying one through the controls' own handlers.
+    Setup::Scope setup_part() const;
+    void apply_setup(const Setup::Scope& part);
 
     ScopeCanvas& canvas() { return *_canvas; }
     ScopeTable& table() { return *_table; }

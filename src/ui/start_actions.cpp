@@ -3,8 +3,12 @@
 #include <QTimer>
 
 #include "oscilloscope.h"
+#include "setup_controller.h"
 
 void StartActions::run(Oscilloscope& window, const StartOptions& options) {
+    // The set-ups first, last.json before --setup, so that --open and --connect have the last word.
+    window.setup_controller().restore_at_start();
+    if (options.setup) window.setup_controller().apply_loaded(*options.setup, options.setup_file);
     if (options.connect) window.connect_to(options.connect->address, options.connect->port);
     if (!options.open_folder.isEmpty()) {
         const QString folder = options.open_folder;

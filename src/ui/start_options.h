@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "setup.h"
+
 // Where --connect points: an IPv4 address in dotted-quad form and a TCP port.
 struct ConnectTarget {
     QString address;
@@ -14,4 +16,7 @@ struct StartOptions {
     std::optional<ConnectTarget> connect;
     // An export folder to open once the window is up (--open, or the one positional argument).
     QString open_folder;
+    // A set-up to load once the window is up (--setup), read whole already, and its file.
+    std::optional<Setup> setup;
+    QString setup_file;
 };

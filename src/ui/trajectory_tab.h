@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "export_reader.h"
+#include "setup.h"
 
 class AcquisitionSession;
 class Canvas2D;
@@ -66,6 +67,11 @@ public:
 
     // Shows a trajectory export read back as a stopped capture of its axes.
     void show_opened(const ExportReader::Opened& opened);
+
+    // The tab's part of a set-up, and applying one through the controls' own handlers. The axes
+    // stay while a capture holds them.
+    Setup::Trajectory setup_part() const;
+    void apply_setup(const Setup::Trajectory& part);
 
     Canvas2D& views() { return *_views; }
     SavedDataTrajectory& saved_data() { return *_saved_data; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "setup_writer.h"
 
 namespace {
 
@@ -167,6 +168,14 @@ TEST(CommandLineProgram, PrintsAndEndsBeforeAnyWindow) {
     QTemporaryDir dir;
     const QString program = QDir(dir.path()).filePath("zemrik-oscilloscope");
     ASSERT_TRUE(QFile::copy(OSC_PROGRAM_PATH, program));
+    const QString bad_setup = dir.filePath("bad.json");
+    const QString good_setup = dir.filePath("good.json");
+    for (const auto& [path, bytes] : {std::pair{bad_setup, QByteArray("{\"format\": 1")},
+                                      std::pair{good_setup, SetupWriter::to_json(::Setup())}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
 
     struct Case {
         QStringList arguments;
@@ -185,6 +194,9 @@ TEST(CommandLineProgram, PrintsAndEndsBeforeAnyWindow) {
         {{"/tmp/a", "/tmp/b"}, 2, "", "Unexpected argument \"/tmp/b\": one folder opens"},
         {{"--open", "/tmp/a", "--open", "/tmp/b"}, 2, "", "--open given twice"},
         {{"--connect", "10.0.0.1:50602"}, 1, "", "Can't find the window form", true},
+        {{"--setup", bad_setup}, 2, "", "--setup \"" + bad_setup + "\": "},
+        {{"--setup", dir.filePath("none.json")}, 2, "", "--setup \"" + dir.filePath("none.json")},
+        {{"--setup", good_setup}, 1, "", "Can't find the window form", true},
     };
     for (const Case& c : cases) {
         QProcess process;
