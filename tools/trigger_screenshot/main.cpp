@@ -14,6 +14,7 @@
 #include "logger.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_trigger.h"
 #include "tree_combo_box.h"
 
@@ -39,12 +40,10 @@ int main(int argc, char** argv) {
     window->resize(1440, 1000);
 
     if (!bind_scope_channels(*window, CHANNELS)) return 1;
-    QComboBox* time = window->combo_box_time_to_show;
-    time->setCurrentIndex(time->findText("0.1"));
-    window->change_time();
+    choose_display_time(*window, QStringLiteral("0.1"));
 
     // Normal mode on the rising event input, 20 % of history.
-    ScopeTrigger& trigger = *window->trigger;
+    ScopeTrigger& trigger = window->scope_tab().trigger();
     TreeComboBox* source = trigger.combo_box_trigger_source;
     if (!source->select_item(QStringLiteral("DIN 1 / Модуль 1"))) return 1;
     emit source->activated(source->currentIndex());
@@ -53,7 +52,7 @@ int main(int argc, char** argv) {
         trigger.combo_box_trigger_mode->findText("Ждущий"));
 
     const auto triggered = [&] {
-        return window->canvas->origin_record() >= 0 &&
+        return window->scope_tab().canvas().origin_record() >= 0 &&
                scope_channels_drawn(*window, static_cast<int>(CHANNELS.size()));
     };
     if (!QTest::qWaitFor(triggered, 15000)) return 1;
