@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "control_choices.h"
 #include "output_streamer_structure.h"
 
 class QCheckBox;
@@ -21,8 +22,8 @@ public:
     static constexpr int LABEL_COL = 1;
     static constexpr int SOURCE_CHOICE_COL = 2;
     static constexpr int MULTIPLY_COL = 3;
-    static constexpr std::array<double, 8> MULTIPLY_LIST = {100, 10, 1, 0.1, 0.01, 0.001, 0.0001, 0.00001};
-    static constexpr double DEFAULT_MULTIPLIER = 1;
+    static constexpr const auto& MULTIPLY_LIST = ControlChoices::MULTIPLY_LIST;
+    static constexpr double DEFAULT_MULTIPLIER = ControlChoices::DEFAULT_MULTIPLIER;
     static constexpr int SWATCH_MIN_WIDTH = 100;
     static constexpr int DEFAULT_ROWS = 4;
 

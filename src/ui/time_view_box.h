@@ -11,6 +11,8 @@
 #include <array>
 #include <vector>
 
+#include "control_choices.h"
+
 // Visibility check box, colour swatch and multiplier of every time trace, one grid row each.
 // Row r = name part i + num_channels * axis j shows time trace r in palette colour r.
 class TimeViewBox {
@@ -18,8 +20,7 @@ public:
     static constexpr int CHECK_BOX_COL = 0;
     static constexpr int LABEL_COL = 1;
     static constexpr int MULTIPLY_COL = 2;
-    static constexpr std::array<double, 8> MULTIPLY_LIST = {100,   10,     1,      0.1,
-                                                            0.01,  0.001,  0.0001, 0.00001};
+    static constexpr const auto& MULTIPLY_LIST = ControlChoices::MULTIPLY_LIST;
     static const QStringList AXES_NAMES;
 
     TimeViewBox(int num_of_axes, int num_channels, const QStringList& names_ch_arr);
