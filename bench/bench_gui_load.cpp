@@ -22,9 +22,11 @@
 #include <mutex>
 #include <vector>
 
+#include "form_widget.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_table.h"
 #include "tree_combo_box.h"
 #include "gui_benchmark_main.h"
@@ -104,7 +106,8 @@ void BM_GuiUnderLiveStream(benchmark::State& state) {
         state.SkipWithError("the stand-in streamer did not start");
         return;
     }
-    const auto match = QRegularExpression(R"(127\.0\.0\.1:(\d+))").match(QString::fromUtf8(standin.readLine()));
+    const auto match =
+        QRegularExpression(R"(127\.0\.0\.1:(\d+))").match(QString::fromUtf8(standin.readLine()));
 
     Oscilloscope window(QStringLiteral(OSC_FORM_DIR));
     window.resize(1440, 860);
@@ -113,18 +116,22 @@ void BM_GuiUnderLiveStream(benchmark::State& state) {
         state.SkipWithError("the window was not shown");
         return;
     }
-    window.combo_box_num_ch->setCurrentText(QString::number(Oscilloscope::CHANNELS_NUMBER));
-    window.change_number();
-    window.combo_box_time_to_show->setCurrentText(QString::number(display_time));
-    window.change_time();
+    ScopeTab& tab = window.scope_tab();
+    form_widget<QComboBox>(&window, "combo_box_num_ch")
+        ->setCurrentText(QString::number(Oscilloscope::CHANNELS_NUMBER));
+    tab.change_number();
+    form_widget<QComboBox>(&window, "combo_box_time_to_show")
+        ->setCurrentText(QString::number(display_time));
+    tab.change_time();
+    ScopeTable& table = tab.table();
     for (int ch = 0; ch < Oscilloscope::CHANNELS_NUMBER; ++ch) {
-        window.grid_layout->check_box_ch[ch]->setChecked(true);
-        window.grid_layout->source_choice_ch[ch]->select_item(QString::fromUtf8(FIELDS[ch]));
-        window.register_channel(ch);
+        table.check_box_ch[ch]->setChecked(true);
+        table.source_choice_ch[ch]->select_item(QString::fromUtf8(FIELDS[ch]));
+        tab.register_channel(ch);
     }
-    window.box_port_data->setValue(match.captured(1).toInt());
+    form_widget<QSpinBox>(&window, "box_port_data")->setValue(match.captured(1).toInt());
     window.connect_client();
-    if (!window.client) {
+    if (!window.client()) {
         state.SkipWithError("the window did not connect");
         return;
     }
@@ -137,14 +144,14 @@ void BM_GuiUnderLiveStream(benchmark::State& state) {
     int renders = 0;
     for (auto _ : state) {
         probe.set_recording(true);
-        const int renders_start = window.canvas->canvas->render_count();
+        const int renders_start = tab.canvas().canvas->render_count();
         const double cpu_start = cpu_seconds();
         QElapsedTimer clock;
         clock.start();
         QTest::qWait(MEASURE_MS);
         cpu = cpu_seconds() - cpu_start;
         wall = clock.elapsed() / 1000.0;
-        renders = window.canvas->canvas->render_count() - renders_start;
+        renders = tab.canvas().canvas->render_count() - renders_start;
         probe.set_recording(false);
     }
     probe.stop();
@@ -156,13 +163,19 @@ void BM_GuiUnderLiveStream(benchmark::State& state) {
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
     state.counters["event_wait_median_ms"] = percentile(waits, 0.5);
     state.counters["event_wait_p99_ms"] = percentile(waits, 0.99);
-    state.counters["event_wait_max_ms"] = waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
+    state.counters["event_wait_max_ms"] =
+        waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
     state.counters["scope_renders_per_s"] = renders / wall;
     state.counters["probes"] = static_cast<double>(waits.size());
 }
 
 // Display time in tenths of a second: 0.5 s (a redraw every 5 blocks) and 0.1 s (every block).
-BENCHMARK(BM_GuiUnderLiveStream)->Arg(5)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_GuiUnderLiveStream)
+    ->Arg(5)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

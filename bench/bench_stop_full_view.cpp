@@ -24,14 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "acquisition_session.h"
 #include "canvas_2d.h"
+#include "form_widget.h"
 #include "gui_benchmark_main.h"
 #include "navigation_toolbar.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_data.h"
 #include "plot_trace.h"
-#include "scope_canvas.h"
+#include "trajectory_tab.h"
 
 namespace {
 
@@ -69,21 +71,23 @@ struct Window {
     Window() {
         window.resize(1440, 860);
         window.show();
-        window.tab_widget->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("tab_2d")));
-        window.radio_button_time_2d->click();
-        window._start_2d();
-        PlotData& data = window.canvas->data;
+        form_widget<QTabWidget>(&window, "tab_widget")
+            ->setCurrentWidget(form_widget<QWidget>(&window, "tab_2d"));
+        form_widget<QRadioButton>(&window, "radio_button_time_2d")->click();
+        window.trajectory_tab().start_2d();
+        AcquisitionSession& session = window.session();
         for (int b = 0; b < CAPTURED_BLOCKS; ++b)
-            data.parse_new_block(smooth_block(data.num_fields_raw, b));
+            session.parse_new_block(smooth_block(session.num_fields_raw(), b));
     }
 
     // As during capture: the last page, thinned, on the time plot. Returns the time plot's
     // renderings so far.
     int show_last_page() {
-        Canvas2D& views = *window.canvas->canvas_2d;
-        window._start_2d();
+        TrajectoryTab& tab = window.trajectory_tab();
+        Canvas2D& views = tab.views();
+        tab.start_2d();
         views.update_count = Canvas2D::UPDATE_PERIOD;
-        window.update_canvas_2d_task();
+        tab.refresh_task();
         QApplication::processEvents();
         return views.canvas_time->render_count();
     }
@@ -94,13 +98,14 @@ std::unique_ptr<Window> window_holder;
 void BM_StopFullView(benchmark::State& state) {
     if (!window_holder) window_holder = std::make_unique<Window>();
     Oscilloscope& window = window_holder->window;
-    Canvas2D& views = *window.canvas->canvas_2d;
+    Canvas2D& views = window.trajectory_tab().views();
+    QPushButton* stop = form_widget<QPushButton>(&window, "button_stop_2d");
     for (auto _ : state) {
         state.PauseTiming();
         const int renders = window_holder->show_last_page();
         state.ResumeTiming();
 
-        window.button_stop_2d->click();
+        stop->click();
         QApplication::processEvents();
 
         state.PauseTiming();
@@ -122,7 +127,7 @@ struct Exported {
     explicit Exported(Oscilloscope& window) {
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        folder = dir.path() + window.canvas->data.plot_2d.save_current_data_to_file();
+        folder = dir.path() + window.session().save_capture();
         QDir::setCurrent(previous);
     }
 };
@@ -133,7 +138,7 @@ void BM_Open2DExport(benchmark::State& state) {
     if (!window_holder) window_holder = std::make_unique<Window>();
     Oscilloscope& window = window_holder->window;
     if (!exported_holder) exported_holder = std::make_unique<Exported>(window);
-    Canvas2D& views = *window.canvas->canvas_2d;
+    Canvas2D& views = window.trajectory_tab().views();
     for (auto _ : state) {
         state.PauseTiming();
         const int renders = window_holder->show_last_page();
@@ -156,12 +161,12 @@ BENCHMARK(BM_Open2DExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repeti
 Canvas2D& stopped_trajectory_plot() {
     if (!window_holder) window_holder = std::make_unique<Window>();
     Oscilloscope& window = window_holder->window;
-    Canvas2D& views = *window.canvas->canvas_2d;
+    Canvas2D& views = window.trajectory_tab().views();
     if (views.plot_pos->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH) {
-        window._start_2d();
-        window.button_stop_2d->click();
+        window.trajectory_tab().start_2d();
+        form_widget<QPushButton>(&window, "button_stop_2d")->click();
         views.change_point_frequency(1);
-        window.radio_button_traj_2d->click();
+        form_widget<QRadioButton>(&window, "radio_button_traj_2d")->click();
         QApplication::processEvents();
     }
     return views;
@@ -248,7 +253,7 @@ BENCHMARK_CAPTURE(BM_FullRepaintXY, stroked, PathRendering::Stroked)
 // machine's). Empty when the window was never made.
 bool dump_time_view(const QString& path) {
     if (!window_holder) return false;
-    Canvas2D& views = *window_holder->window.canvas->canvas_2d;
+    Canvas2D& views = window_holder->window.trajectory_tab().views();
     std::vector<const PlotTrace*> shown;
     for (const PlotTrace* trace : views.plots_time)
         if (trace->is_visible_trace()) shown.push_back(trace);

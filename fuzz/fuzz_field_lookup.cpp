@@ -75,7 +75,8 @@ void check_index(const OutputStreamerStructure& layout, int index) {
         const FieldMapEntry& entry = layout.fields_map[static_cast<std::size_t>(index)].second;
         if (entry.index != index || mask != entry.mask || real_index != entry.real_index)
             fail("entry differs from the map", QString::number(index));
-        if (layout.parse_field_name(layout.fields_map[static_cast<std::size_t>(index)].first) != index)
+        if (layout.parse_field_name(layout.fields_map[static_cast<std::size_t>(index)].first) !=
+            index)
             fail("name of the index leads elsewhere", QString::number(index));
     } catch (const LookupError& error) {
         if (known) fail("field index not found", QString::number(index));

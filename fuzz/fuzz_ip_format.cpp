@@ -37,7 +37,8 @@ bool reference_dotted_quad(const QString& text) {
 }
 
 QString built_address(FuzzedDataProvider& input) {
-    static const char16_t* const oddities[] = {u"", u" ", u"+", u"-", u"0", u".", u"\u0661", u"\uff11", u"\n"};
+    static const char16_t* const oddities[] = {u"",  u" ",      u"+",      u"-", u"0",
+                                               u".", u"\u0661", u"\uff11", u"\n"};
     QString text;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) text += input.ConsumeBool() ? QStringLiteral(".") : QStringLiteral("..");

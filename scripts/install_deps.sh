@@ -6,7 +6,7 @@ PACKAGES=(
     qtbase5-dev qttools5-dev libqt5svg5-dev libqcustomplot-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libmuparser-dev
     libhdf5-dev hdf5-tools python3-h5py
-    xvfb xauth x11-utils imagemagick
+    xvfb xauth x11-utils imagemagick graphviz
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
     python3 python3-numpy python3-matplotlib python3-scipy python3-pyqtgraph

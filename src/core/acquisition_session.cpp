@@ -59,6 +59,16 @@ std::optional<AcquisitionSession::Frame> AcquisitionSession::take_ready_frame(
     return frame;
 }
 
+Series AcquisitionSession::frame_in_progress(int field_index) const {
+    QMutexLocker locker(&_frames.mutex);
+    const int blocks = _frames.current_num_blocks < _frames.num_blocks_to_show
+                           ? _frames.current_num_blocks
+                           : 0;
+    const auto index = static_cast<std::size_t>(field_index);
+    if (blocks == 0 || index >= _frames.data_in_progress.size()) return {};
+    return _frames.data_in_progress[index].mid(0, blocks * PlotData::SEGMENT_LENGTH);
+}
+
 void AcquisitionSession::show_frame(std::vector<Series> frame) {
     _frames.show_frame(std::move(frame));
 }

@@ -70,6 +70,9 @@ public:
     // Record of the published frame's trigger, -1 for a free-running frame.
     int published_trigger_record() const;
     bool frame_ready() const { return _frames.get_data_ready(); }
+    // The records of a field that the frame being assembled holds so far; empty when none (a
+    // frame is published as soon as it is whole).
+    Series frame_in_progress(int field_index) const;
     // Takes a newly published frame for the refresh, with the series of `fields`, and clears the
     // ready flag; nothing when no frame is ready. With auto redraw off no frame is published, so
     // only one published before it went off can be ready.

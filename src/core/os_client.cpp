@@ -209,7 +209,8 @@ void OSClient::_attempt_reconnection() {
         std::unique_lock<std::mutex> lock(_pause_mutex);
         // Bytes that wait are handed on during the pause too, as the GUI empties the slot.
         while (has_waiting_bytes() && !requested() && std::chrono::steady_clock::now() < until) {
-            _pause_wake.wait_for(lock, std::chrono::milliseconds(WAITING_BYTES_RETRY_MS), requested);
+            _pause_wake.wait_for(lock, std::chrono::milliseconds(WAITING_BYTES_RETRY_MS),
+                                 requested);
             lock.unlock();
             if (!requested()) data_handler(nullptr, 0);
             lock.lock();

@@ -80,7 +80,8 @@ qint32* const* TriggerEngine::next_block() {
     // Buffers are made as the history first fills, then recycled.
     if (slot.empty()) slot.resize(static_cast<std::size_t>(_num_fields) * _segment_length);
     for (int f = 0; f < _num_fields; ++f)
-        _destinations[static_cast<std::size_t>(f)] = slot.data() + static_cast<std::size_t>(f) * _segment_length;
+        _destinations[static_cast<std::size_t>(f)] =
+            slot.data() + static_cast<std::size_t>(f) * _segment_length;
     return _destinations.data();
 }
 

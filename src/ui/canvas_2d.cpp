@@ -202,7 +202,8 @@ void Canvas2D::_redraw_time(const std::optional<_Range>& time_range) {
 }
 
 void Canvas2D::_log_redraw_failure(const std::exception& error) const {
-    qCWarning(logger()).noquote() << "We can't redraw 2d data at this point. Error:" << error.what();
+    qCWarning(logger()).noquote() << "We can't redraw 2d data at this point. Error:"
+                                  << error.what();
 }
 
 void Canvas2D::update_time_at_the_stop() {

@@ -18,7 +18,8 @@ public:
     explicit LinkStateLabel(QLabel* label);
 
     // The text for a state; ms_since_block is the time since the last block was taken.
-    static QString text_for(OSClient::LinkState state, qint64 ms_since_block, const QString& reason);
+    static QString text_for(OSClient::LinkState state, qint64 ms_since_block,
+                            const QString& reason);
 
     // The user connected: the time without data counts from now.
     void connected();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check_ip_format.h"
+#include "control_choices.h"
 
 class AcquisitionSession;
 class FrequencyTab;
@@ -32,7 +33,7 @@ class Oscilloscope : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int CHANNELS_NUMBER = 8;
+    static constexpr int CHANNELS_NUMBER = ControlChoices::SCOPE_CHANNELS;
     static constexpr int TIMER_INTERVAL_MS = 1;
     // Blocks that may wait for the parse before the acquisition tick stops taking more: the
     // client's bounded backlog, and with it TCP flow control, then holds a fast sender back.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "control_choices.h"
 #include "series.h"
 
 class AcquisitionSession;
@@ -27,7 +28,8 @@ public:
     static constexpr int UNBOUND = -1;
 
     // The display time and auto redraw are those of the session's frame buffer.
-    explicit ScopeCanvas(AcquisitionSession& session, int num_plots = 8, int step_size = 1,
+    explicit ScopeCanvas(AcquisitionSession& session,
+                         int num_plots = ControlChoices::SCOPE_CHANNELS, int step_size = 1,
                          double time_to_show = 0.5);
     ~ScopeCanvas();
     ScopeCanvas(const ScopeCanvas&) = delete;

@@ -22,7 +22,7 @@ public:
     static constexpr int LABEL_COL = 1;
     static constexpr int SOURCE_CHOICE_COL = 2;
     static constexpr int MULTIPLY_COL = 3;
-    static constexpr auto MULTIPLY_LIST = ControlChoices::MULTIPLY_LIST;
+    static constexpr const auto& MULTIPLY_LIST = ControlChoices::MULTIPLY_LIST;
     static constexpr double DEFAULT_MULTIPLIER = ControlChoices::DEFAULT_MULTIPLIER;
     static constexpr int SWATCH_MIN_WIDTH = 100;
     static constexpr int DEFAULT_ROWS = 4;

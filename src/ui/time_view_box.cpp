@@ -17,7 +17,8 @@ TimeViewBox::TimeViewBox(int num_of_axes, int num_channels, const QStringList& n
             check_box_ch[r]->setChecked(false);
 
             label_ch[r] = new QLabel(QString());
-            label_ch[r]->setStyleSheet(QString("background-color: ") + TimeViewColors::PLOT_COLORS[r]);
+            label_ch[r]->setStyleSheet(QString("background-color: ") +
+                                       TimeViewColors::PLOT_COLORS[r]);
             label_ch[r]->setMinimumWidth(50);
 
             multiply_ch[r] = new QComboBox();

@@ -20,7 +20,7 @@ public:
     static constexpr int CHECK_BOX_COL = 0;
     static constexpr int LABEL_COL = 1;
     static constexpr int MULTIPLY_COL = 2;
-    static constexpr auto MULTIPLY_LIST = ControlChoices::MULTIPLY_LIST;
+    static constexpr const auto& MULTIPLY_LIST = ControlChoices::MULTIPLY_LIST;
     static const QStringList AXES_NAMES;
 
     TimeViewBox(int num_of_axes, int num_channels, const QStringList& names_ch_arr);

@@ -49,14 +49,16 @@ int TreeComboBox::_content_width() const {
         const QStandardItem* item = _model->item(row);
         widest = std::max(widest, metrics.horizontalAdvance(item->text()) + _view->indentation());
         for (int child = 0; child < item->rowCount(); ++child)
-            widest = std::max(widest, metrics.horizontalAdvance(item->child(child)->text()) + 2 * _view->indentation());
+            widest = std::max(widest, metrics.horizontalAdvance(item->child(child)->text()) +
+                                          2 * _view->indentation());
     }
     return widest + POPUP_PADDING + _view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 void TreeComboBox::_build_model() {
     const auto& table = _structure.structure;
-    const int axes = std::max(OutputStreamerStructure::AXES_NUMBER, InputStreamerStructure::AXES_NUMBER);
+    const int axes =
+        std::max(OutputStreamerStructure::AXES_NUMBER, InputStreamerStructure::AXES_NUMBER);
     for (int axis = 1; axis <= axes; ++axis) {
         QStandardItem* heading = make_item(AXIS_HEADING + QString::number(axis));
         for (const auto& [key, descriptor] : table) {

@@ -144,7 +144,8 @@ TEST_P(ExportFaults, FailsWithOneErrorLineAndTheNextExportWorks) {
     const QDir folder(_dir.path() + path);
     const auto files = folder.entryInfoList(QDir::Files);
     ASSERT_EQ(files.size(), data.num_fields);
-    for (const QFileInfo& file : files) EXPECT_EQ(file.size(), file_bytes) << file.fileName().toStdString();
+    for (const QFileInfo& file : files)
+        EXPECT_EQ(file.size(), file_bytes) << file.fileName().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -122,7 +122,8 @@ std::vector<QByteArray> take_blocks(ScopeClient& client, std::size_t count, int 
 }
 
 // Block b must be the server's global stream from byte starts[b] on.
-void expect_stream_slices(const std::vector<ReadyBlock>& blocks, const std::vector<std::size_t>& starts) {
+void expect_stream_slices(const std::vector<ReadyBlock>& blocks,
+                          const std::vector<std::size_t>& starts) {
     ASSERT_EQ(blocks.size(), starts.size());
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         ASSERT_EQ(std::size_t(blocks[b].bytes.size()), BLOCK_BYTES) << "block " << b;
@@ -311,8 +312,9 @@ TEST_P(ScopeClientReconnection, NewConnectionStartsANewBlock) {
     EXPECT_TRUE(LogCapture::match_in_order(
         log.lines_of("root"),
         {LogCapture::line_pattern_starting("ERROR", "root", LOST_LINE),
-         LogCapture::line_pattern("WARNING", "root",
-                                  "Reconnected to the server; 4161 bytes of an incomplete block dropped.")}))
+         LogCapture::line_pattern(
+             "WARNING", "root",
+             "Reconnected to the server; 4161 bytes of an incomplete block dropped.")}))
         << log.lines().join("\n").toStdString();
 }
 
@@ -337,7 +339,8 @@ class ScopeClientCut : public ::testing::TestWithParam<CutCase> {};
 TEST_P(ScopeClientCut, BlocksComeWholeFromOneConnectionInOrder) {
     LogCapture log;
     const std::size_t first = GetParam().first_bytes;
-    StreamTestServer server({{first, StreamTestServer::End::DROP}, {0, StreamTestServer::End::STREAM}});
+    StreamTestServer server(
+        {{first, StreamTestServer::End::DROP}, {0, StreamTestServer::End::STREAM}});
     auto client = connected_client(server.port(), 300);
     ReceiveLoop loop(client);
     ASSERT_TRUE(wait_until([&] { return server.accepted() == 2; }, 5000));
@@ -357,7 +360,8 @@ TEST_P(ScopeClientCut, BlocksComeWholeFromOneConnectionInOrder) {
     }
     EXPECT_EQ(blocks[whole + 1].connection, blocks[whole].connection);
     const std::size_t dropped = first % BLOCK_BYTES;
-    EXPECT_EQ(log.lines_of("root").filter(QStringLiteral("[WARNING/root:")).size(), dropped > 0 ? 1 : 0);
+    EXPECT_EQ(log.lines_of("root").filter(QStringLiteral("[WARNING/root:")).size(),
+              dropped > 0 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -67,7 +67,8 @@ void set_display_time(Oscilloscope& window, const QString& seconds) {
 }
 
 // Closing the window ends every receive loop at once and closes every socket.
-void expect_orderly_close(Oscilloscope& window, const std::vector<std::weak_ptr<ScopeClient>>& clients) {
+void expect_orderly_close(Oscilloscope& window,
+                          const std::vector<std::weak_ptr<ScopeClient>>& clients) {
     QElapsedTimer clock;
     clock.start();
     window.close();
@@ -82,7 +83,8 @@ void expect_orderly_close(Oscilloscope& window, const std::vector<std::weak_ptr<
 // server that is away when the window is closed.
 TEST(WindowFaults, BurstFasterThanRealTimeIsParsedWholeAndInOrder) {
     const int blocks = 100;
-    StandinProcess server({"--fast", "--stop-after", QString::number(blocks * PlotData::SEGMENT_LENGTH)});
+    StandinProcess server(
+        {"--fast", "--stop-after", QString::number(blocks * PlotData::SEGMENT_LENGTH)});
     ASSERT_GT(server.port, 0);
     Oscilloscope window(OSC_FORM_DIR);
     WindowForm form{window};

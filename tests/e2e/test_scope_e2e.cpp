@@ -32,7 +32,8 @@ constexpr int FRAME_WAIT_MS = 10000;
 // Whether the trace holds a whole frame of `points` values from x = 0 to x = `time` whose y values
 // climb by `step` from one point to the next (a time stamp counting records, times a multiplier).
 bool shows_counting_frame(const QVector<QPointF>& trace, int points, double time, double step) {
-    if (trace.size() != points || trace.first().x() != 0.0 || trace.last().x() != time) return false;
+    if (trace.size() != points || trace.first().x() != 0.0 || trace.last().x() != time)
+        return false;
     for (int k = 1; k < trace.size(); ++k)
         if (qAbs(trace[k].y() - trace[k - 1].y() - step) > 1e-9 * qAbs(step)) return false;
     return true;
@@ -91,17 +92,20 @@ TEST_F(ScopeEndToEnd, LiveScopeFollowsItsControlsAndExportsTheFrame) {
     QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
     TreePickerDriver picker(window.scope_tab().table().source_choice_ch[0]);
     ASSERT_TRUE(picker.choose("Метка времени"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 1); }, FRAME_WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 1); },
+                                FRAME_WAIT_MS));
     // Channel 2: a field under an axis heading, bound while its box is off: nothing drawn.
     TreePickerDriver picker_2(window.scope_tab().table().source_choice_ch[1]);
     ASSERT_TRUE(picker_2.choose("Позиция / Ось 1", "Ось 1"));
     EXPECT_FALSE(window.scope_tab().canvas().trace_visible(1));
 
     step_combo(window.scope_tab().table().multiply_ch[0], "10");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 10); }, FRAME_WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 10); },
+                                FRAME_WAIT_MS));
 
     step_combo(form.combo_box_time_to_show, "0.3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 6000, 0.3, 10); }, FRAME_WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 6000, 0.3, 10); },
+                                FRAME_WAIT_MS));
     EXPECT_EQ(window.scope_tab().canvas().canvas->x_range(), std::make_pair(0.0, 0.3));
 
     // Frozen while automatic redraw is off, live again when it is back on.
@@ -124,7 +128,8 @@ TEST_F(ScopeEndToEnd, LiveScopeFollowsItsControlsAndExportsTheFrame) {
     const QDir folder(work.path() + label.mid(QString("Сохранено в: ").size()));
     const QFileInfoList files = folder.entryInfoList(QDir::Files);
     ASSERT_EQ(files.size(), 205);
-    for (const QFileInfo& file : files) EXPECT_EQ(file.size(), 6000 * 4) << file.fileName().toStdString();
+    for (const QFileInfo& file : files)
+        EXPECT_EQ(file.size(), 6000 * 4) << file.fileName().toStdString();
     QFile stamps(folder.filePath("Метка_времени.dat"));
     ASSERT_TRUE(stamps.open(QIODevice::ReadOnly));
     const QByteArray bytes = stamps.readAll();
@@ -144,7 +149,8 @@ TEST_F(ScopeEndToEnd, DisconnectAndConnectAgainResumeTheStream) {
     TreePickerDriver picker(window.scope_tab().table().source_choice_ch[0]);
     ASSERT_TRUE(picker.choose("Метка времени"));
     connect_window();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 1); }, FRAME_WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 1); },
+                                FRAME_WAIT_MS));
 
     QTest::mouseClick(form.button_disconnect, Qt::LeftButton);
     EXPECT_EQ(window.client(), nullptr);
@@ -162,7 +168,9 @@ TEST_F(ScopeEndToEnd, DisconnectAndConnectAgainResumeTheStream) {
     const double last = trace(0).first().y();
     connect_window();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return trace(0).first().y() != last && shows_counting_frame(trace(0), 10000, 0.5, 1); },
+        [&] {
+            return trace(0).first().y() != last && shows_counting_frame(trace(0), 10000, 0.5, 1);
+        },
         FRAME_WAIT_MS));
 }
 
@@ -171,7 +179,8 @@ class ClosingTheWindow : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ClosingTheWindow, EndsWithinASecond) {
     const QString scenario = GetParam();
-    StandinProcess server(scenario == "streaming" ? QStringList() : QStringList{"--silent-after", "4000"});
+    StandinProcess server(scenario == "streaming" ? QStringList()
+                                                  : QStringList{"--silent-after", "4000"});
     ASSERT_GT(server.port, 0);
     Oscilloscope window(OSC_FORM_DIR);
     WindowForm form{window};

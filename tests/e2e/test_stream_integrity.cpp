@@ -59,7 +59,8 @@ QString export_frame(Oscilloscope& window, const QTemporaryDir& work) {
     const QString fault = check.check(folder);
     if (!fault.isEmpty()) return ::testing::AssertionFailure() << fault.toStdString();
     QFile stamps(QDir(folder).filePath(QStringLiteral("Метка_времени.dat")));
-    if (stamps.size() != 4 * length) return ::testing::AssertionFailure() << stamps.size() << " bytes of stamps";
+    if (stamps.size() != 4 * length)
+        return ::testing::AssertionFailure() << stamps.size() << " bytes of stamps";
     return ::testing::AssertionSuccess();
 }
 
@@ -87,12 +88,15 @@ TEST_F(StreamIntegrity, CutInsideARecordGivesFramesOfOneConnectionAsSent) {
     const RecordGenerator generator;
     const std::size_t block_bytes = PlotData::SEGMENT_LENGTH * generator.record_bytes();
     const std::size_t cut = 7 * block_bytes + 54 * generator.record_bytes() + 36;
-    StandinProcess server({"--rate-multiple", "4", "--cut-at", QString::number(cut), "--continue-counter"});
+    StandinProcess server(
+        {"--rate-multiple", "4", "--cut-at", QString::number(cut), "--continue-counter"});
     ASSERT_GT(server.port, 0);
     // Where each connection's stream starts: the cut record is counted, then the gap.
     std::set<qint64> starts;
-    const qint64 per_connection = static_cast<qint64>((cut + generator.record_bytes() - 1) / generator.record_bytes());
-    for (qint64 k = 0, start = 0; k < 50; ++k, start += per_connection + StandinServer::CONTINUE_GAP_RECORDS)
+    const qint64 per_connection =
+        static_cast<qint64>((cut + generator.record_bytes() - 1) / generator.record_bytes());
+    for (qint64 k = 0, start = 0; k < 50;
+         ++k, start += per_connection + StandinServer::CONTINUE_GAP_RECORDS)
         starts.insert(start);
     open_window(server.port);
 
@@ -155,7 +159,8 @@ TEST_F(StreamIntegrity, LinkStateLabelFollowsTheLink) {
     EXPECT_FALSE(label->styleSheet().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == "Нет данных: 2 с"; }, 3000));
     server.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == "Нет связи, переподключение…"; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return label->text() == "Нет связи, переподключение…"; }, 3000));
     QTest::qWait(1500);
     EXPECT_EQ(label->text(), "Нет связи, переподключение…") << "refused attempts keep it";
     QTest::mouseClick(form.button_disconnect, Qt::LeftButton);

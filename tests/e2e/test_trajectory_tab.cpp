@@ -280,7 +280,8 @@ TEST_F(TrajectoryEndToEnd, TimePageRowsAndPointStep) {
     box.check_box_ch[7]->click();  // "Скорость REF Y"
     const PlotTrace* hidden = views().plots_time[7];
     auto hidden_and_empty = [hidden] {
-        return !hidden->is_visible_trace() && hidden->size() == 1 && std::isnan(hidden->y_data()[0]);
+        return !hidden->is_visible_trace() && hidden->size() == 1 &&
+               std::isnan(hidden->y_data()[0]);
     };
     EXPECT_TRUE(hidden_and_empty());
     choose(box.multiply_ch[0], "0.1");
@@ -368,8 +369,9 @@ TEST_F(TrajectoryEndToEnd, ExportWritesTheCapturedSeries) {
     };
 
     const QDir first = export_folder();
-    const QStringList names = {"Позиция_Ось_1.dat", "Позиция_REF_Ось_1.dat", "Скорость_Ось_1.dat",
-                               "Скорость_REF_Ось_1.dat", "Позиция_Ось_2.dat", "Позиция_REF_Ось_2.dat",
+    const QStringList names = {"Позиция_Ось_1.dat",  "Позиция_REF_Ось_1.dat",
+                               "Скорость_Ось_1.dat", "Скорость_REF_Ось_1.dat",
+                               "Позиция_Ось_2.dat",  "Позиция_REF_Ось_2.dat",
                                "Скорость_Ось_2.dat", "Скорость_REF_Ось_2.dat"};
     EXPECT_EQ(first.entryList(QDir::Files).size(), 8);
     for (int s = 0; s < 8; ++s) EXPECT_EQ(read(first, names[s]), bytes_of(series(s))) << s;

@@ -179,17 +179,20 @@ TEST_P(StandinCut, EndsEachConnectionAtTheByte) {
             ASSERT_EQ(received.size(), cut) << "connection " << connection;
             EXPECT_EQ(client.read_error(), 0);
         }
-        EXPECT_EQ(0, std::memcmp(received.data(), stream.data() + starts[connection], received.size()))
+        EXPECT_EQ(0,
+                  std::memcmp(received.data(), stream.data() + starts[connection], received.size()))
             << "connection " << connection;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, StandinCut,
-    ::testing::Values(StandinCutCase{"close", {}, false, 0}, StandinCutCase{"reset", {"--reset"}, true, 0},
-                      StandinCutCase{"continue_counter", {"--continue-counter"}, false,
-                              3 + StandinServer::CONTINUE_GAP_RECORDS}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cuts, StandinCut,
+                         ::testing::Values(StandinCutCase{"close", {}, false, 0},
+                                           StandinCutCase{"reset", {"--reset"}, true, 0},
+                                           StandinCutCase{"continue_counter",
+                                                          {"--continue-counter"},
+                                                          false,
+                                                          3 + StandinServer::CONTINUE_GAP_RECORDS}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Standin, StopsCleanlyOnSigtermWithAClientConnected) {
     StandinProcess standin({"--fast"});

@@ -22,7 +22,8 @@ bool __real__ZN11QBasicMutex12lockInternalEi(void* mutex, int timeout) __attribu
 void __real__ZN11QBasicMutex14unlockInternalEv(void* mutex) __attribute__((weak));
 void __real__ZN10QSemaphore7acquireEi(void* semaphore, int n) __attribute__((weak));
 bool __real__ZN10QSemaphore10tryAcquireEi(void* semaphore, int n) __attribute__((weak));
-bool __real__ZN10QSemaphore10tryAcquireEii(void* semaphore, int n, int timeout) __attribute__((weak));
+bool __real__ZN10QSemaphore10tryAcquireEii(void* semaphore, int n, int timeout)
+    __attribute__((weak));
 void __real__ZN10QSemaphore7releaseEi(void* semaphore, int n) __attribute__((weak));
 
 // QMutex::lock, tryLock, unlock

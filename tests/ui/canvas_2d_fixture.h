@@ -20,7 +20,8 @@
 inline QByteArray smooth_block(int raw_fields, int block) {
     return make_block(raw_fields, [block](int s, int k) {
         const double t = (block * PlotData::SEGMENT_LENGTH + s) / 20000.0;
-        return static_cast<qint32>(std::lround((100000.0 + 1000 * k) * std::sin(t * (1 + k % 5) + k)));
+        return static_cast<qint32>(
+            std::lround((100000.0 + 1000 * k) * std::sin(t * (1 + k % 5) + k)));
     });
 }
 

@@ -232,7 +232,8 @@ TEST_F(Canvas2DTest, WorkerRefreshChangesThePlotsOnlyOnTheGuiThread) {
         views->update();
         done = true;
     });
-    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(done);
     EXPECT_EQ(views->plot_pos->size(), 0);
     QCoreApplication::processEvents();

@@ -99,7 +99,8 @@ TEST(CheckIpFormat, AcceptsDottedQuadsOnly) {
         {"1.2.3.4.5", false},      {"a.b.c.d", false},        {"", false},
         {"1,2,3,4", false},        {"00.1.2.3", false},       {"1.2.3.٤", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(check_ip_format(QString::fromUtf8(c.text)), c.accepted) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(check_ip_format(QString::fromUtf8(c.text)), c.accepted) << c.text;
 }
 
 TEST(OscilloscopeForm, MissingFormIsReportedWithItsPath) {
@@ -108,7 +109,8 @@ TEST(OscilloscopeForm, MissingFormIsReportedWithItsPath) {
         Oscilloscope window(empty.path());
         FAIL() << "window built without a form";
     } catch (const FormError& error) {
-        EXPECT_TRUE(QString(error.what()).contains(QDir(empty.path()).filePath("oscilloscope_window.ui")));
+        EXPECT_TRUE(
+            QString(error.what()).contains(QDir(empty.path()).filePath("oscilloscope_window.ui")));
     }
 
     QFile broken(QDir(empty.path()).filePath("oscilloscope_window.ui"));
@@ -207,8 +209,9 @@ TEST_F(OscilloscopeWindowTest, RefusedConnectionTintsBothFieldsAndCanBeRetried) 
     for (int attempt = 0; attempt < 2; ++attempt) {
         LogCapture log;
         QTest::mouseClick(form.button_connect, Qt::LeftButton);
-        EXPECT_EQ(log.error_lines(),
-                  QStringList({"Can't connect to the server. Please check IP address and port number."}));
+        EXPECT_EQ(
+            log.error_lines(),
+            QStringList({"Can't connect to the server. Please check IP address and port number."}));
         EXPECT_TRUE(LogCapture::match_in_order(
             log.lines_of("logger"),
             {LogCapture::line_pattern(

@@ -160,7 +160,8 @@ TEST_F(ScopeCanvasTest, DisplayTimeBelowHalfABlockDrawsNothingAndDoesNotFail) {
     scope.show_plot(0);
     scope.redraw();
     EXPECT_TRUE(scope.trace_points(0).isEmpty());
-    EXPECT_TRUE(std::isfinite(scope.canvas->x_range().first) && std::isfinite(scope.canvas->x_range().second));
+    EXPECT_TRUE(std::isfinite(scope.canvas->x_range().first) &&
+                std::isfinite(scope.canvas->x_range().second));
     EXPECT_FALSE(session.frame_ready());
 }
 

@@ -48,8 +48,10 @@ TEST_F(ScopeTableTest, StartsWithFourEmptyRowsInPaletteColours) {
     }
     EXPECT_EQ(widget_at(grid, 5, ScopeTable::CHECK_BOX_COL), nullptr);
     QStringList multipliers;
-    for (int i = 0; i < table->multiply_ch[0]->count(); ++i) multipliers << table->multiply_ch[0]->itemText(i);
-    EXPECT_EQ(multipliers, QStringList({"100", "10", "1", "0.1", "0.01", "0.001", "0.0001", "1e-05"}));
+    for (int i = 0; i < table->multiply_ch[0]->count(); ++i)
+        multipliers << table->multiply_ch[0]->itemText(i);
+    EXPECT_EQ(multipliers,
+              QStringList({"100", "10", "1", "0.1", "0.01", "0.001", "0.0001", "1e-05"}));
     EXPECT_EQ(grid->rowStretch(0), 0);
 }
 
@@ -61,7 +63,9 @@ TEST_F(ScopeTableTest, RemovedRowsAreResetLastFirstAndComeBackEmpty) {
         table->source_choice_ch[ch]->setCurrentIndex(0);
         table->multiply_ch[ch]->setCurrentIndex(0);
         QObject::connect(table->check_box_ch[ch], &QCheckBox::stateChanged, &owner,
-                         [&unticked, ch](int state) { if (state == Qt::Unchecked) unticked.push_back(ch); });
+                         [&unticked, ch](int state) {
+                             if (state == Qt::Unchecked) unticked.push_back(ch);
+                         });
     }
 
     table->update_with_rows(2);

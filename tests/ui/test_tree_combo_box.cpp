@@ -34,10 +34,12 @@ TEST(TreeComboBox, TreeHoldsEveryFieldOnceUnderItsHeading) {
              << "Метка времени REF";
     EXPECT_EQ(top_level_texts(model), expected);
 
-    const std::vector<int> children = {11, 11, 11, 11, 11, 11, 11, 11, 3, 3, 16, 16, 16, 16, 8, 24, 8, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<int> children = {11, 11, 11, 11, 11, 11, 11, 11, 3, 3, 16, 16,
+                                       16, 16, 8,  24, 8,  0,  0,  0,  0, 0, 0,  0};
     ASSERT_EQ(model->rowCount(), static_cast<int>(children.size()));
     for (int row = 0; row < model->rowCount(); ++row)
-        EXPECT_EQ(model->item(row)->rowCount(), children[row]) << model->item(row)->text().toStdString();
+        EXPECT_EQ(model->item(row)->rowCount(), children[row])
+            << model->item(row)->text().toStdString();
 
     EXPECT_EQ(model->item(0)->child(7)->text(), "Заданное напряжение Y / Ось 1");
     EXPECT_EQ(model->item(0)->child(10)->text(), "Ускорение REF / Ось 1");

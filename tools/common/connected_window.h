@@ -1,11 +1,12 @@
 // Opens the real oscilloscope window on screen and connects it to a streamer on 127.0.0.1, as a
-// user would: the tools that drive the window for pictures start from here.
+// user would: the tools that drive the window for pictures start from here. They find the form's
+// widgets by object name and reach the tabs and the session through the window's named calls.
 #pragma once
 
 #include <QCommandLineParser>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
@@ -18,11 +19,20 @@
 #include "form_error.h"
 #include "form_widget.h"
 #include "oscilloscope.h"
-#include "plot_data.h"
-#include "scope_canvas.h"
 #include "scope_tab.h"
 #include "scope_table.h"
 #include "tree_combo_box.h"
+
+// The window form's widget of this class and object name; throws FormError when missing.
+template <typename T>
+T* window_widget(const Oscilloscope& window, const char* name) {
+    return form_widget<T>(&window, QString::fromLatin1(name));
+}
+
+// Clicks the form's push button of this object name.
+inline void click_button(const Oscilloscope& window, const char* name) {
+    QTest::mouseClick(window_widget<QPushButton>(window, name), Qt::LeftButton);
+}
 
 // Null when the form cannot be loaded (the reason goes to standard error), the window is never
 // exposed, or the connection fails.
@@ -37,9 +47,8 @@ inline std::unique_ptr<Oscilloscope> open_connected_window(const QString& form_d
     window->resize(1440, 860);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-    form_widget<QSpinBox>(window.get(), QStringLiteral("box_port_data"))->setValue(port);
-    QTest::mouseClick(form_widget<QPushButton>(window.get(), QStringLiteral("button_connect")),
-                      Qt::LeftButton);
+    window_widget<QSpinBox>(*window, "box_port_data")->setValue(port);
+    click_button(*window, "button_connect");
     if (!window->client()) return nullptr;
     return window;
 }
@@ -61,18 +70,26 @@ inline std::unique_ptr<Oscilloscope> open_window_from_command_line(
 // chosen. False when the field is not in the picker.
 inline bool bind_channel(Oscilloscope& window, int ch, const QString& field,
                          const QString& multiplier) {
-    ScopeTable& table = window.scope_tab().table();
+    ScopeTab& tab = window.scope_tab();
+    ScopeTable& table = tab.table();
     QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
     if (!table.source_choice_ch[ch]->select_item(field)) return false;
-    window.scope_tab().register_channel(ch);
+    tab.register_channel(ch);
     QComboBox* box = table.multiply_ch[ch];
     box->setCurrentIndex(box->findText(multiplier));
-    window.scope_tab().change_multiply_coef(ch);
+    tab.change_multiply_coef(ch);
     return true;
+}
+
+// Chooses the scope's display time from its list, as a user would.
+inline void choose_display_time(Oscilloscope& window, const QString& seconds) {
+    QComboBox* time = window_widget<QComboBox>(window, "combo_box_time_to_show");
+    time->setCurrentIndex(time->findText(seconds));
+    window.scope_tab().change_time();
 }
 
 // Seconds of trajectory captured so far.
 inline double captured_seconds(Oscilloscope& window) {
-    const QVector<double> time = window.session().capture().time;
-    return time.isEmpty() ? 0.0 : time.last();
+    const AcquisitionSession::Capture capture = window.session().capture();
+    return capture.time.isEmpty() ? 0.0 : capture.time.last();
 }

@@ -2,18 +2,13 @@
 // the scope: a field chosen in the tree and a multiplier for each row.
 #pragma once
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QString>
-#include <QTest>
 #include <vector>
 
 #include "connected_window.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
 #include "scope_tab.h"
-#include "scope_table.h"
-#include "tree_combo_box.h"
 
 struct ScopeChannel {
     const char* field;
@@ -23,15 +18,16 @@ struct ScopeChannel {
 // Binds rows 0, 1, ... to the channels; false when a field is not in the tree.
 inline bool bind_scope_channels(Oscilloscope& window, const std::vector<ScopeChannel>& channels) {
     for (int ch = 0; ch < static_cast<int>(channels.size()); ++ch)
-        if (!bind_channel(window, ch, QString::fromUtf8(channels[ch].field), channels[ch].multiplier))
+        if (!bind_channel(window, ch, QString::fromUtf8(channels[ch].field),
+                          channels[ch].multiplier))
             return false;
     return true;
 }
 
 // Whether the first `count` channels each show a whole frame.
 inline bool scope_channels_drawn(Oscilloscope& window, int count) {
-    const ScopeCanvas& scope = window.scope_tab().canvas();
+    const ScopeCanvas& canvas = window.scope_tab().canvas();
     for (int ch = 0; ch < count; ++ch)
-        if (scope.trace_points(ch).size() != scope.data_x.size()) return false;
+        if (canvas.trace_points(ch).size() != canvas.data_x.size()) return false;
     return true;
 }

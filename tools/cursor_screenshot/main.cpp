@@ -11,19 +11,11 @@
 #include <cstdio>
 
 #include "../common/scope_channels.h"
-#include "../../tests/support/window_form.h"
 #include "../common/connected_window.h"
-#include "acquisition_session.h"
-#include "saved_data_scope.h"
-#include "saved_data_trajectory.h"
-#include "scope_tab.h"
-#include "trajectory_tab.h"
-#include "canvas_2d.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
-#include "scope_table.h"
-#include "tree_combo_box.h"
+#include "scope_tab.h"
 
 namespace {
 
@@ -50,32 +42,31 @@ int main(int argc, char** argv) {
         {{"output", "PNG file to write.", "file", "screenshot_cursors.png"}});
     if (!window) return 1;
 
-    WindowForm(*window).combo_box_time_to_show->setCurrentIndex(
-        WindowForm(*window).combo_box_time_to_show->findText(DISPLAY_TIME));
-    window->scope_tab().change_time();
+    choose_display_time(*window, DISPLAY_TIME);
     if (!bind_scope_channels(*window, CHANNELS)) return 1;
 
     // A frame where the position runs from its lowest to its highest point, trough first.
+    const ScopeCanvas& canvas = window->scope_tab().canvas();
     const auto rising_frame = [&] {
-        const QVector<QPointF> points = window->scope_tab().canvas().trace_points(0);
-        if (points.size() != window->scope_tab().canvas().data_x.size()) return false;
+        const QVector<QPointF> points = canvas.trace_points(0);
+        if (points.size() != canvas.data_x.size()) return false;
         const auto [lo, hi] =
             std::minmax_element(points.begin(), points.end(),
                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
         return lo < hi && lo != points.begin() && hi != points.end() - 1;
     };
     if (!QTest::qWaitFor(rising_frame, 20000)) return 1;
-    click_box(WindowForm(*window).check_box_auto_redraw);
+    click_box(window_widget<QCheckBox>(*window, "check_box_auto_redraw"));
     QTest::qWait(300);
-    const QVector<QPointF> points = window->scope_tab().canvas().trace_points(0);
+    const QVector<QPointF> points = canvas.trace_points(0);
     const auto [lo, hi] =
         std::minmax_element(points.begin(), points.end(),
                             [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
 
-    click_box(window->findChild<QCheckBox*>("check_box_cursors"));
-    window->findChild<QDoubleSpinBox*>("double_spin_box_cursor_a")->setValue(lo->x());
-    window->findChild<QDoubleSpinBox*>("double_spin_box_cursor_b")->setValue(hi->x());
-    QComboBox* step = window->findChild<QComboBox*>("combo_box_step_channel");
+    click_box(window_widget<QCheckBox>(*window, "check_box_cursors"));
+    window_widget<QDoubleSpinBox>(*window, "double_spin_box_cursor_a")->setValue(lo->x());
+    window_widget<QDoubleSpinBox>(*window, "double_spin_box_cursor_b")->setValue(hi->x());
+    QComboBox* step = window_widget<QComboBox>(*window, "combo_box_step_channel");
     step->setCurrentIndex(step->findText("1"));
     QTest::qWait(800);
     if (!window->grab().save(parser.value("output"))) return 1;

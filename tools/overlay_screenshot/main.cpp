@@ -7,46 +7,33 @@
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdio>
 
-#include "../../tests/support/window_form.h"
 #include "../common/connected_window.h"
-#include "acquisition_session.h"
-#include "saved_data_scope.h"
-#include "saved_data_trajectory.h"
-#include "scope_tab.h"
-#include "trajectory_tab.h"
-#include "canvas_2d.h"
+#include "../common/scope_channels.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "saved_data_scope.h"
 #include "saved_data_trajectory.h"
-#include "scope_canvas.h"
-#include "scope_table.h"
-#include "tree_combo_box.h"
+#include "scope_tab.h"
+#include "trajectory_tab.h"
 
 namespace {
 
-struct Channel {
-    const char* field;
-    const char* multiplier;
-};
-
-const Channel CHANNELS[] = {
+const std::vector<ScopeChannel> CHANNELS = {
     {"Электрический угол / Ось 1", "0.01"},
     {"Измеренный ток X / Ось 1", "1"},
 };
 
 // Captures `seconds` of trajectory and stops.
 bool capture(Oscilloscope& window, double seconds) {
-    QTest::mouseClick(WindowForm(window).button_start_2d, Qt::LeftButton);
+    click_button(window, "button_start_2d");
     if (!QTest::qWaitFor([&] { return captured_seconds(window) >= seconds; }, 20000)) return false;
     QTest::qWait(600);  // one more refresh of the views
-    QTest::mouseClick(WindowForm(window).button_stop_2d, Qt::LeftButton);
+    click_button(window, "button_stop_2d");
     return true;
 }
 
@@ -62,34 +49,32 @@ int main(int argc, char** argv) {
          {"output-xy", "PNG file of the X-Y view.", "file", "screenshot_overlay_xy.png"}});
     if (!window) return 1;
 
-    for (int ch = 0; ch < static_cast<int>(std::size(CHANNELS)); ++ch) {
-        if (!bind_channel(*window, ch, QString::fromUtf8(CHANNELS[ch].field),
-                          CHANNELS[ch].multiplier))
-            return 1;
-    }
-    const auto drawn = [&] {
-        return window->scope_tab().canvas().trace_points(0).size() == window->scope_tab().canvas().data_x.size();
-    };
-    if (!QTest::qWaitFor(drawn, 10000)) return 1;
+    if (!bind_scope_channels(*window, CHANNELS)) return 1;
+    if (!QTest::qWaitFor([&] { return scope_channels_drawn(*window, 1); }, 10000)) return 1;
 
     // The frame on screen becomes the reference; live frames go on above it.
-    QTest::mouseClick(WindowForm(*window).button_save_data, Qt::LeftButton);
-    const QString frame =
-        QStringLiteral(".") + WindowForm(*window).label_save_data->text().section(QStringLiteral(": "), 1);
+    click_button(*window, "button_save_data");
+    const QString frame = QStringLiteral(".") + window_widget<QLabel>(*window, "label_save_data")
+                                                    ->text()
+                                                    .section(QStringLiteral(": "), 1);
     // A fraction of a period later, so that the live traces have moved on from the reference.
     QTest::qWait(1150);
     if (!window->scope_tab().saved_data().set_reference(frame)) return 1;
     QTest::qWait(300);
     if (!window->grab().save(parser.value("output-scope"))) return 1;
 
-    WindowForm(*window).tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
+    window_widget<QTabWidget>(*window, "tab_widget")
+        ->setCurrentWidget(window_widget<QWidget>(*window, "tab_2d"));
     if (!capture(*window, 6)) return 1;
-    QTest::mouseClick(WindowForm(*window).button_save_data_2d, Qt::LeftButton);
-    const QString earlier =
-        QStringLiteral(".") + WindowForm(*window).label_save_data_2d->text().section(QStringLiteral(": "), 1);
+    click_button(*window, "button_save_data_2d");
+    const QString earlier = QStringLiteral(".") +
+                            window_widget<QLabel>(*window, "label_save_data_2d")
+                                ->text()
+                                .section(QStringLiteral(": "), 1);
     if (!capture(*window, 6)) return 1;
-    if (!window->trajectory_tab().saved_data().set_reference(earlier)) return 1;
-    window->trajectory_tab().saved_data().check_box_color_by_error_2d->click();
+    SavedDataTrajectory& saved_2d = window->trajectory_tab().saved_data();
+    if (!saved_2d.set_reference(earlier)) return 1;
+    saved_2d.check_box_color_by_error_2d->click();
     QTest::qWait(500);
     if (!window->grab().save(parser.value("output-xy"))) return 1;
     std::printf("%s\n%s\n", qPrintable(parser.value("output-scope")),

@@ -13,9 +13,6 @@
 #include "../common/scope_channels.h"
 #include "logger.h"
 #include "oscilloscope.h"
-#include "scope_canvas.h"
-#include "scope_table.h"
-#include "tree_combo_box.h"
 
 namespace {
 
@@ -33,9 +30,8 @@ int main(int argc, char** argv) {
     setup_logging();
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const std::unique_ptr<Oscilloscope> window =
-        open_window_from_command_line(app, parser,
-                                      {{"output", "PNG file to write.", "file", "screenshot_scope.png"}});
+    const std::unique_ptr<Oscilloscope> window = open_window_from_command_line(
+        app, parser, {{"output", "PNG file to write.", "file", "screenshot_scope.png"}});
     if (!window) return 1;
 
     if (!bind_scope_channels(*window, CHANNELS)) return 1;

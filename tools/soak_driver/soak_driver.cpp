@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -18,9 +17,10 @@
 #include <QTextStream>
 #include <QThread>
 
+#include "acquisition_session.h"
+#include "form_widget.h"
 #include "oscilloscope.h"
-#include "plot_data.h"
-#include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_table.h"
 #include "tree_combo_box.h"
 
@@ -41,29 +41,40 @@ SoakDriver::SoakDriver(Oscilloscope& window, int port, int seconds, QString repo
       _report_path(std::move(report_path)),
       _export_interval_s(export_interval_s),
       _chaos(chaos) {
-    connect(_window.radio_button_new_data, &QRadioButton::toggled, this,
+    connect(_widget<QRadioButton>("radio_button_new_data"), &QRadioButton::toggled, this,
             [this] { ++_blocks_taken; });
     connect(&_timer, &QTimer::timeout, this, &SoakDriver::_step);
 }
 
+template <typename T>
+T* SoakDriver::_widget(const char* name) const {
+    return form_widget<T>(&_window, QString::fromLatin1(name));
+}
+
+void SoakDriver::_click(const char* name) const {
+    _widget<QPushButton>(name)->click();
+}
+
 void SoakDriver::_bind_channels() {
     const int channels = Oscilloscope::CHANNELS_NUMBER;
-    _window.combo_box_num_ch->setCurrentText(QString::number(channels));
-    emit _window.combo_box_num_ch->activated(_window.combo_box_num_ch->currentIndex());
+    auto* number = _widget<QComboBox>("combo_box_num_ch");
+    number->setCurrentText(QString::number(channels));
+    emit number->activated(number->currentIndex());
+    ScopeTable& table = _window.scope_tab().table();
     for (int ch = 0; ch < channels; ++ch) {
-        TreeComboBox* picker = _window.grid_layout->source_choice_ch[static_cast<size_t>(ch)];
+        TreeComboBox* picker = table.source_choice_ch[static_cast<size_t>(ch)];
         if (picker->select_item(QString::fromUtf8(CHANNEL_FIELDS[ch])))
             emit picker->activated(picker->currentIndex());
-        _window.grid_layout->check_box_ch[static_cast<size_t>(ch)]->setChecked(true);
+        table.check_box_ch[static_cast<size_t>(ch)]->setChecked(true);
     }
 }
 
 bool SoakDriver::start() {
     _bind_channels();
-    _window.line_ip_address->setText(QStringLiteral("127.0.0.1"));
-    _window.box_port_data->setValue(_port);
-    _window.button_connect->click();
-    if (!_window.client) return false;
+    _widget<QLineEdit>("line_ip_address")->setText(QStringLiteral("127.0.0.1"));
+    _widget<QSpinBox>("box_port_data")->setValue(_port);
+    _click("button_connect");
+    if (!_window.client()) return false;
     _clock.start();
     _clock_start_epoch_ms = QDateTime::currentMSecsSinceEpoch();
     _timer.start(OBSERVE_INTERVAL_MS);
@@ -81,35 +92,37 @@ void SoakDriver::_step() {
     }
 
     if (second > 0 && second % _export_interval_s == 0) {
-        _window.button_save_data->click();
+        _click("button_save_data");
         ++_scope_exports;
     }
     // Under chaos only the scope is watched: a capture grows with every burst by design.
     if (_chaos) return;
     // The capture cycle: start on the trajectory tab, pause, resume, stop and look at the scope.
     // A cycle counts when the capture followed every button.
-    const bool active = _window.canvas->data.plot_2d.active;
+    const AcquisitionSession& session = _window.session();
+    const bool active = session.capture_active();
+    auto* tabs = _widget<QTabWidget>("tab_widget");
+    QWidget* tab_scope = _widget<QWidget>("tab_scope");
     switch (second % CAPTURE_CYCLE_S) {
         case 0:
             _cycle_bounds.append(_clock.elapsed() / 1000.0);
             // The trajectory tab: whichever is not the scope tab.
-            _window.tab_widget->setCurrentIndex(
-                _window.tab_widget->indexOf(_window.tab_scope) == 0 ? 1 : 0);
-            _window.button_start_2d->click();
-            _cycle_followed = _window.canvas->data.plot_2d.active;
+            tabs->setCurrentIndex(tabs->indexOf(tab_scope) == 0 ? 1 : 0);
+            _click("button_start_2d");
+            _cycle_followed = session.capture_active();
             break;
         case 15:
-            _window.button_pause_2d->click();
-            _cycle_followed = _cycle_followed && active && !_window.canvas->data.plot_2d.active;
+            _click("button_pause_2d");
+            _cycle_followed = _cycle_followed && active && !session.capture_active();
             break;
         case 20:
-            _window.button_start_2d->click();
-            _cycle_followed = _cycle_followed && _window.canvas->data.plot_2d.active;
+            _click("button_start_2d");
+            _cycle_followed = _cycle_followed && session.capture_active();
             break;
         case 35:
-            _window.button_stop_2d->click();
-            _window.tab_widget->setCurrentWidget(_window.tab_scope);
-            if (_cycle_followed && active && !_window.canvas->data.plot_2d.active) ++_capture_cycles;
+            _click("button_stop_2d");
+            tabs->setCurrentWidget(tab_scope);
+            if (_cycle_followed && active && !session.capture_active()) ++_capture_cycles;
             _cycle_followed = false;
             break;
         default: break;
@@ -133,12 +146,7 @@ void SoakDriver::_check_series(const Series& stamps) {
 }
 
 void SoakDriver::_observe_frame() {
-    PlotData& data = _window.canvas->data;
-    Series stamps;
-    {
-        QMutexLocker locker(&data.mutex);
-        if (!data.data_plot.empty()) stamps = data.data_plot[0];
-    }
+    const Series stamps = _window.session().published_series(0);
     if (stamps.isEmpty() || stamps.first() == _last_frame_first) return;
     _last_frame_first = stamps.first();
     ++_frames_observed;
@@ -148,29 +156,21 @@ void SoakDriver::_observe_frame() {
 void SoakDriver::_finish() {
     _timer.stop();
     _cycle_bounds.append(_clock.elapsed() / 1000.0);
-    if (_window.button_stop_2d->isEnabled()) _window.button_stop_2d->click();
-    _window.button_save_data->click();
+    if (_widget<QPushButton>("button_stop_2d")->isEnabled()) _click("button_stop_2d");
+    _click("button_save_data");
     ++_scope_exports;
-    _window.button_save_data_2d->click();
-    _window.button_disconnect->click();
+    _click("button_save_data_2d");
+    _click("button_disconnect");
     // Let the blocks already taken be parsed; no new block comes after Disconnect.
     QThread::msleep(1000);
     _observe_frame();
 
     // Records parsed: the published frames, then the blocks of the frame in progress.
-    PlotData& data = _window.canvas->data;
     qint64 records = _next_stamp < 0 ? 0 : _next_stamp;
-    {
-        QMutexLocker locker(&data.mutex);
-        // A full frame in progress has been published already.
-        const int blocks = data.current_num_blocks < data.num_blocks_to_show ? data.current_num_blocks : 0;
-        const int in_progress = blocks * PlotData::SEGMENT_LENGTH;
-        if (in_progress > 0) {
-            const Series partial = data.data_in_progress[0].mid(0, in_progress);
-            locker.unlock();
-            _check_series(partial);
-            records = _next_stamp;
-        }
+    const Series partial = _window.session().frame_in_progress(0);
+    if (!partial.isEmpty()) {
+        _check_series(partial);
+        records = _next_stamp;
     }
 
     QJsonArray cycle_bounds;
@@ -186,8 +186,8 @@ void SoakDriver::_finish() {
                        {"timestamp_faults", _timestamp_faults},
                        {"capture_cycles", _capture_cycles},
                        {"scope_exports", _scope_exports},
-                       {"label_save_data", _window.label_save_data->text()},
-                       {"label_save_data_2d", _window.label_save_data_2d->text()}};
+                       {"label_save_data", _widget<QLabel>("label_save_data")->text()},
+                       {"label_save_data_2d", _widget<QLabel>("label_save_data_2d")->text()}};
     QFile file(_report_path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(QJsonDocument(report).toJson());

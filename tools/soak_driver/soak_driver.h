@@ -35,6 +35,10 @@ public:
     bool start();
 
 private:
+    // The window form's widget of this class and object name; throws FormError when missing.
+    template <typename T>
+    T* _widget(const char* name) const;
+    void _click(const char* name) const;
     void _bind_channels();
     void _step();
     void _observe_frame();

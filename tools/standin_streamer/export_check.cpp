@@ -40,7 +40,8 @@ QString ExportCheck::check(const QString& folder) {
                 .arg(stamps[i])
                 .arg(stamps[i - 1])
                 .arg(i);
-    if (stamps.front() < 0) return QStringLiteral("negative first time stamp %1").arg(stamps.front());
+    if (stamps.front() < 0)
+        return QStringLiteral("negative first time stamp %1").arg(stamps.front());
 
     const auto first = static_cast<std::uint64_t>(stamps.front());
     if (first < _generator.next_record()) _generator.reset();
@@ -55,7 +56,10 @@ QString ExportCheck::check(const QString& folder) {
                 records.data() + static_cast<std::size_t>(s) * record_bytes +
                 4 * static_cast<std::size_t>(entry.real_index));
             if (values[s] != field_value(word, entry.mask))
-                return QStringLiteral("%1 differs at sample %2 (record %3)").arg(name).arg(s).arg(first + s);
+                return QStringLiteral("%1 differs at sample %2 (record %3)")
+                    .arg(name)
+                    .arg(s)
+                    .arg(first + s);
         }
     }
     return QString();

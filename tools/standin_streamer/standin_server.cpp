@@ -80,7 +80,8 @@ StandinServer::Fault StandinServer::_next_fault() {
     };
     Fault fault;
     const double kind = uniform(0, 1);
-    fault.records_before = static_cast<std::uint64_t>(uniform(0.5, 4.0) * RecordGenerator::RECORDS_PER_SECOND);
+    fault.records_before =
+        static_cast<std::uint64_t>(uniform(0.5, 4.0) * RecordGenerator::RECORDS_PER_SECOND);
     if (kind < 0.55) {
         fault.kind = Fault::CUT;
         fault.extra_bytes = static_cast<std::uint64_t>(uniform(0, 3.0 * _generator.record_bytes()));
@@ -142,7 +143,8 @@ StandinServer::Outcome StandinServer::_serve_client(int fd, const Fault& fault) 
     // Bytes after which the connection is cut, wherever that falls.
     std::uint64_t cut = std::numeric_limits<std::uint64_t>::max();
     if (_options.cut_at) cut = *_options.cut_at;
-    if (fault.kind == Fault::CUT) cut = std::min(cut, fault.records_before * record_bytes + fault.extra_bytes);
+    if (fault.kind == Fault::CUT)
+        cut = std::min(cut, fault.records_before * record_bytes + fault.extra_bytes);
     const double rate = RecordGenerator::RECORDS_PER_SECOND * _options.rate_multiple *
                         (fault.kind == Fault::BURST ? fault.burst_multiple : 1.0);
     const Clock::time_point start = Clock::now();

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMouseEvent>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -12,20 +11,13 @@
 #include <QTest>
 #include <cstdio>
 
-#include "../../tests/support/window_form.h"
 #include "../common/connected_window.h"
-#include "acquisition_session.h"
-#include "saved_data_scope.h"
-#include "saved_data_trajectory.h"
-#include "scope_tab.h"
-#include "trajectory_tab.h"
-#include "canvas_2d.h"
 #include "canvas_2d.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_trace.h"
-#include "scope_canvas.h"
+#include "trajectory_tab.h"
 
 namespace {
 
@@ -57,14 +49,15 @@ int main(int argc, char** argv) {
             {{"output-xy", "PNG file of the X-Y view.", "file", "screenshot_trajectory.png"},
              {"output-time", "PNG file of the time view.", "file", "screenshot_time.png"}});
     if (!window) return 1;
-    WindowForm(*window).tab_widget->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("tab_2d")));
+    window_widget<QTabWidget>(*window, "tab_widget")
+        ->setCurrentWidget(window_widget<QWidget>(*window, "tab_2d"));
 
     Canvas2D& views = window->trajectory_tab().views();
-    QTest::mouseClick(WindowForm(*window).button_start_2d, Qt::LeftButton);
+    click_button(*window, "button_start_2d");
     if (!QTest::qWaitFor([&] { return captured_seconds(*window) >= CAPTURE_SECONDS; }, 20000))
         return 1;
     QTest::qWait(600);  // one more refresh of the views
-    QTest::mouseClick(WindowForm(*window).button_stop_2d, Qt::LeftButton);
+    click_button(*window, "button_stop_2d");
 
     // The ruler across the reference path, from its first point to a quarter of the way round.
     const QVector<QPointF> path = views.plot_pos_ref->points();
@@ -73,7 +66,7 @@ int main(int argc, char** argv) {
     QTest::qWait(300);
     if (!window->grab().save(parser.value("output-xy"))) return 1;
 
-    QTest::mouseClick(WindowForm(*window).radio_button_time_2d, Qt::LeftButton);
+    QTest::mouseClick(window_widget<QRadioButton>(*window, "radio_button_time_2d"), Qt::LeftButton);
     QTest::qWait(500);
     if (!window->grab().save(parser.value("output-time"))) return 1;
     std::printf("%s\n%s\n", qPrintable(parser.value("output-xy")),

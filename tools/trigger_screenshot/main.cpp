@@ -9,18 +9,12 @@
 #include <QTest>
 #include <cstdio>
 
-#include "../../tests/support/window_form.h"
 #include "../common/connected_window.h"
-#include "acquisition_session.h"
-#include "saved_data_scope.h"
-#include "saved_data_trajectory.h"
-#include "scope_tab.h"
-#include "trajectory_tab.h"
-#include "canvas_2d.h"
 #include "../common/scope_channels.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
+#include "scope_tab.h"
 #include "scope_trigger.h"
 #include "tree_combo_box.h"
 
@@ -46,12 +40,10 @@ int main(int argc, char** argv) {
     window->resize(1440, 1000);
 
     if (!bind_scope_channels(*window, CHANNELS)) return 1;
-    QComboBox* time = WindowForm(*window).combo_box_time_to_show;
-    time->setCurrentIndex(time->findText("0.1"));
-    window->scope_tab().change_time();
+    choose_display_time(*window, QStringLiteral("0.1"));
 
     // Normal mode on the rising event input, 20 % of history.
-    ScopeTrigger& trigger = *window->trigger;
+    ScopeTrigger& trigger = window->scope_tab().trigger();
     TreeComboBox* source = trigger.combo_box_trigger_source;
     if (!source->select_item(QStringLiteral("DIN 1 / Модуль 1"))) return 1;
     emit source->activated(source->currentIndex());
