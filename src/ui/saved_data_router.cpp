@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QTabWidget>
 
 #include "form_widget.h"
