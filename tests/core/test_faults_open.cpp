@@ -337,11 +337,10 @@ TEST_F(OpenFaults, EveryReasonHasItsRussianText) {
             << c.name << ": " << outcome.reason.toStdString();
         EXPECT_TRUE(outcome.russian.contains(c.russian))
             << c.name << ": " << outcome.russian.toStdString();
-        // No English inside the Russian text: no Latin word of three letters or more.
-        EXPECT_FALSE(QString(outcome.russian)
-                         .remove(dir.path())
-                         .remove(".dat")
-                         .contains(QRegularExpression("[A-Za-z]{3,}")))
+        // No English inside the Russian text (file names aside): no Latin word of 3 letters.
+        QString words = QString(outcome.russian).remove(dir.path());
+        for (const QString& name : scope + axis) words.remove(name);
+        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{3,}")))
             << c.name << ": " << outcome.russian.toStdString();
     }
     // A path that is not a folder.
