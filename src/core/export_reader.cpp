@@ -24,8 +24,18 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString& message, int system_error = 0) {
-    log_and_throw<OpenError>(message, system_error);
+// `message`: the English log line; `russian`: the same facts for the window's label.
+[[noreturn]] void fail(const QString& message, const QString& russian, int system_error = 0) {
+    log_and_throw<OpenError>(message, russian, system_error);
+}
+
+[[noreturn]] void fail_reading(const QString& what, const QString& what_russian,
+                               const QString& shown, int error) {
+    fail(QStringLiteral("Open failed: cannot read %1 %2: %3")
+             .arg(what, shown, SystemReason::english(error)),
+         QStringLiteral("не удаётся прочитать %1 %2: %3")
+             .arg(what_russian, shown, SystemReason::russian(error)),
+         error);
 }
 
 int axes_count() {
@@ -60,9 +70,7 @@ QSet<QString> list_names(int folder_fd, const QString& shown) {
     if (dir == nullptr) {
         const int error = errno;
         if (fd >= 0) ::close(fd);
-        fail(QStringLiteral("Open failed: cannot read folder %1: %2")
-                 .arg(shown, SystemReason::english(error)),
-             error);
+        fail_reading(QStringLiteral("folder"), QStringLiteral("папку"), shown, error);
     }
     QSet<QString> names;
     while (const dirent* entry = ::readdir(dir)) names.insert(QFile::decodeName(entry->d_name));
@@ -70,43 +78,55 @@ QSet<QString> list_names(int folder_fd, const QString& shown) {
     return names;
 }
 
-QString missing_reason(const QString& folder, const QStringList& wanted,
-                       const QSet<QString>& present) {
+[[noreturn]] void fail_missing(const QString& folder, const QStringList& wanted,
+                               const QSet<QString>& present) {
     QStringList missing;
     for (const QString& name : wanted)
         if (!present.contains(name)) missing.append(name);
     const int listed = std::min<int>(missing.size(), ExportReader::MISSING_NAMES_LISTED);
-    QString names = QStringList(missing.mid(0, listed)).join(QStringLiteral(", "));
-    if (missing.size() > listed)
-        names += QStringLiteral(" and %1 more").arg(missing.size() - listed);
-    return QStringLiteral("Open failed: %1 is not an export: %2 of %3 files missing: %4")
-        .arg(folder)
-        .arg(missing.size())
-        .arg(wanted.size())
-        .arg(names);
+    const QString names = QStringList(missing.mid(0, listed)).join(QStringLiteral(", "));
+    const int more = missing.size() - listed;
+    fail(QStringLiteral("Open failed: %1 is not an export: %2 of %3 files missing: %4%5")
+             .arg(folder)
+             .arg(missing.size())
+             .arg(wanted.size())
+             .arg(names, more > 0 ? QStringLiteral(" and %1 more").arg(more) : QString()),
+         QStringLiteral("%1 — не выгрузка: нет %2 из %3 файлов: %4%5")
+             .arg(folder)
+             .arg(missing.size())
+             .arg(wanted.size())
+             .arg(names, more > 0 ? QStringLiteral(" и ещё %1").arg(more) : QString()));
 }
 
-QString type_name(mode_t mode) {
-    if (S_ISDIR(mode)) return QStringLiteral("a folder");
-    if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
-    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
+// Refuses an export's file that is not a regular file, naming what it is.
+[[noreturn]] void fail_not_regular(const QString& shown, mode_t mode) {
+    QString english = QStringLiteral("not a regular file");
+    QString russian = QStringLiteral("не обычный файл");
+    if (S_ISDIR(mode)) {
+        english = QStringLiteral("a folder");
+        russian = QStringLiteral("папка");
+    } else if (S_ISFIFO(mode)) {
+        english = QStringLiteral("a FIFO");
+        russian = QStringLiteral("именованный канал (FIFO)");
+    } else if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        english = QStringLiteral("a device");
+        russian = QStringLiteral("устройство");
+    } else if (S_ISSOCK(mode)) {
+        english = QStringLiteral("a socket");
+        russian = QStringLiteral("сокет");
+    }
+    fail(QStringLiteral("Open failed: %1 is %2, not a regular file").arg(shown, english),
+         QStringLiteral("%1 — %2, а не обычный файл").arg(shown, russian));
 }
 
 // The size of one of the export's files, after checking, without opening it, that it is a
 // regular file (a link is followed).
 qint64 regular_file_size(const Folder& folder, const QString& name) {
     struct stat status {};
-    if (::fstatat(folder.fd, QFile::encodeName(name).constData(), &status, 0) != 0) {
-        const int error = errno;
-        fail(QStringLiteral("Open failed: cannot read file %1/%2: %3")
-                 .arg(folder.shown, name, SystemReason::english(error)),
-             error);
-    }
-    if (!S_ISREG(status.st_mode))
-        fail(QStringLiteral("Open failed: %1/%2 is %3, not a regular file")
-                 .arg(folder.shown, name, type_name(status.st_mode)));
+    const QString shown = folder.shown + QLatin1Char('/') + name;
+    if (::fstatat(folder.fd, QFile::encodeName(name).constData(), &status, 0) != 0)
+        fail_reading(QStringLiteral("file"), QStringLiteral("файл"), shown, errno);
+    if (!S_ISREG(status.st_mode)) fail_not_regular(shown, status.st_mode);
     return status.st_size;
 }
 
@@ -121,6 +141,10 @@ int common_length(const Folder& folder, const QStringList& names, ExportReader::
             fail(QStringLiteral("Open failed: file %1/%2 has %3 bytes, not a multiple of %4")
                      .arg(folder.shown, name)
                      .arg(bytes)
+                     .arg(OutputStreamerStructure::FIELD_LENGTH_BYTES),
+                 QStringLiteral("в файле %1/%2 %3 байт, не кратно %4")
+                     .arg(folder.shown, name)
+                     .arg(bytes)
                      .arg(OutputStreamerStructure::FIELD_LENGTH_BYTES));
         const qint64 samples = bytes / OutputStreamerStructure::FIELD_LENGTH_BYTES;
         if (length < 0) {
@@ -132,19 +156,30 @@ int common_length(const Folder& folder, const QStringList& names, ExportReader::
                     .arg(first)
                     .arg(length)
                     .arg(name)
+                    .arg(samples),
+                QStringLiteral("файлы разной длины: в %1 %2 отсчётов, в %3 — %4")
+                    .arg(first)
+                    .arg(length)
+                    .arg(name)
                     .arg(samples));
         }
     }
     if (length == 0)
-        fail(QStringLiteral("Open failed: the export in %1 is empty").arg(folder.shown));
+        fail(QStringLiteral("Open failed: the export in %1 is empty").arg(folder.shown),
+             QStringLiteral("выгрузка в %1 пуста").arg(folder.shown));
     const int longest = ExportReader::longest(kind);
+    const bool scope = kind == ExportReader::Kind::Scope;
     if (length > longest)
         fail(QStringLiteral("Open failed: files of %1 samples are longer than the %2 samples a "
                             "%3 export can have")
                  .arg(length)
                  .arg(longest)
-                 .arg(kind == ExportReader::Kind::Scope ? QStringLiteral("scope")
-                                                        : QStringLiteral("trajectory")));
+                 .arg(scope ? QStringLiteral("scope") : QStringLiteral("trajectory")),
+             QStringLiteral("файлы по %1 отсчётов длиннее %2 отсчётов, которые может иметь "
+                            "выгрузка %3")
+                 .arg(length)
+                 .arg(longest)
+                 .arg(scope ? QStringLiteral("осциллографа") : QStringLiteral("траектории")));
     return static_cast<int>(length);
 }
 
@@ -155,15 +190,9 @@ Series read_series(const Folder& folder, const QString& name, int length) {
     const Descriptor file(::openat(folder.fd, QFile::encodeName(name).constData(),
                                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
-        const int error = errno;
-        fail(QStringLiteral("Open failed: cannot read file %1: %2")
-                 .arg(shown, SystemReason::english(error)),
-             error);
-    }
-    if (!S_ISREG(status.st_mode))
-        fail(QStringLiteral("Open failed: %1 is %2, not a regular file")
-                 .arg(shown, type_name(status.st_mode)));
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0)
+        fail_reading(QStringLiteral("file"), QStringLiteral("файл"), shown, errno);
+    if (!S_ISREG(status.st_mode)) fail_not_regular(shown, status.st_mode);
     Series series;
     SeriesAppender<qint32> appender;
     char* out = reinterpret_cast<char*>(appender.append(series, length));
@@ -173,13 +202,11 @@ Series read_series(const Folder& folder, const QString& name, int length) {
     while (left > 0) {
         const ssize_t got = ::read(file.get(), out, static_cast<size_t>(left));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            const int error = got < 0 ? errno : 0;
-            fail(QStringLiteral("Open failed: cannot read file %1: %2")
-                     .arg(shown, error != 0 ? SystemReason::english(error)
-                                            : QStringLiteral("it ended early")),
-                 error);
-        }
+        if (got < 0) fail_reading(QStringLiteral("file"), QStringLiteral("файл"), shown, errno);
+        if (got == 0)
+            fail(QStringLiteral("Open failed: cannot read file %1: it ended early").arg(shown),
+                 QStringLiteral("не удаётся прочитать файл %1: он кончился раньше времени")
+                     .arg(shown));
         out += got;
         left -= got;
     }
@@ -214,10 +241,10 @@ ExportReader::Opened read_folder(const Folder& folder) {
             scope_names.begin(), scope_names.end(),
             [&](const QString& n) { return present.contains(n) && !of_axes.contains(n); });
         if (other_scope_files || axes.size() > 2 || (axes.empty() && partial_axes.empty()))
-            fail(missing_reason(folder.shown, scope_names, present));
+            fail_missing(folder.shown, scope_names, present);
         if (!partial_axes.empty())
-            fail(missing_reason(folder.shown, ExportReader::axis_file_names(partial_axes.front()),
-                                present));
+            fail_missing(folder.shown, ExportReader::axis_file_names(partial_axes.front()),
+                         present);
         opened.kind = ExportReader::Kind::Trajectory;
         opened.axis_x = axes.front();
         opened.axis_y = axes.back();
@@ -229,6 +256,9 @@ ExportReader::Opened read_folder(const Folder& folder) {
     if (opened.kind == ExportReader::Kind::Scope && opened.length % PlotData::SEGMENT_LENGTH != 0)
         fail(QStringLiteral(
                  "Open failed: %1 samples per file are not a whole number of blocks of %2")
+                 .arg(opened.length)
+                 .arg(PlotData::SEGMENT_LENGTH),
+             QStringLiteral("%1 отсчётов в файле — не целое число блоков по %2")
                  .arg(opened.length)
                  .arg(PlotData::SEGMENT_LENGTH));
     opened.series.reserve(static_cast<size_t>(names.size()));
@@ -284,12 +314,14 @@ ExportReader::Opened ExportReader::read_native(const QByteArray& path) {
             fail(QStringLiteral("Open failed: %1 not found: the folder's name is not valid UTF-8 "
                                 "and was lost on the way here")
                      .arg(folder.shown),
+                 QStringLiteral("%1 не найдена: имя папки — не UTF-8, и оно потерялось по пути "
+                                "сюда")
+                     .arg(folder.shown),
                  error);
         if (error == ENOTDIR || error == ENOENT)
-            fail(QStringLiteral("Open failed: %1 is not a folder").arg(folder.shown), error);
-        fail(QStringLiteral("Open failed: cannot read folder %1: %2")
-                 .arg(folder.shown, SystemReason::english(error)),
-             error);
+            fail(QStringLiteral("Open failed: %1 is not a folder").arg(folder.shown),
+                 QStringLiteral("%1 — не папка").arg(folder.shown), error);
+        fail_reading(QStringLiteral("folder"), QStringLiteral("папку"), folder.shown, error);
     }
     folder.fd = fd.get();
     folder.names = list_names(folder.fd, folder.shown);
@@ -298,6 +330,7 @@ ExportReader::Opened ExportReader::read_native(const QByteArray& path) {
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("Open failed: not enough memory to read the export in %1")
                  .arg(folder.shown),
+             QStringLiteral("недостаточно памяти, чтобы прочитать выгрузку в %1").arg(folder.shown),
              ENOMEM);
     }
 }
@@ -308,10 +341,13 @@ ExportReader::Outcome ExportReader::try_read(const QByteArray& folder) noexcept 
         outcome.opened = read_native(folder);
     } catch (const OpenError& error) {
         outcome.reason = QString::fromStdString(error.what());
+        outcome.russian = error.russian();
         outcome.system_error = error.system_error();
     } catch (const std::exception& error) {
         // Anything else (memory for the reason itself, say) still ends as a refused open.
         outcome.reason = QStringLiteral("Open failed: %1").arg(QString::fromUtf8(error.what()));
+        outcome.russian = QStringLiteral("непредвиденная ошибка чтения");
+        qCCritical(logger()).noquote() << outcome.reason;
     }
     return outcome;
 }

@@ -32,10 +32,11 @@ public:
     };
 
     // An open made on a worker: the export, or the reason it was refused (the English log line,
-    // and the system's error number behind it, 0 if none).
+    // the same in Russian for the window, and the system's error number behind it, 0 if none).
     struct Outcome {
         std::optional<Opened> opened;
         QString reason;
+        QString russian;
         int system_error = 0;
     };
 

@@ -68,6 +68,8 @@ QDir ExportWriter::saved_folder(const QString& failure) {
         const int error = errno;
         log_and_throw<ExportError>(QStringLiteral("%1: cannot create folder %2: %3")
                                        .arg(failure, path, SystemReason::english(error)),
+                                   QStringLiteral("не удаётся создать папку %1: %2")
+                                       .arg(path, SystemReason::russian(error)),
                                    error);
     }
     return QDir(path);
@@ -79,7 +81,8 @@ QString ExportWriter::write(const QDateTime& time, const std::function<Files()>&
     // The README is rewritten in place: it may be a link, which is followed.
     SystemFile readme(
         _readme_name, FAILURE, SystemFile::Mode::Rewrite,
-        QStringLiteral("%1 in the working directory %2").arg(_readme_name, QDir::currentPath()));
+        QStringLiteral("%1 in the working directory %2").arg(_readme_name, QDir::currentPath()),
+        QStringLiteral("%1 в рабочей папке %2").arg(_readme_name, QDir::currentPath()));
     const QByteArray text = _readme_text.toUtf8();
     readme.write(text.constData(), text.size());
     readme.finish();

@@ -123,6 +123,11 @@ QString OSClient::stop_reason() const {
     return _stop_reason;
 }
 
+int OSClient::stop_error() const {
+    std::lock_guard<std::mutex> lock(_reason_mutex);
+    return _stop_error;
+}
+
 void OSClient::_begin_connection(std::uint64_t previous_connection) {
     // A new connection's stream starts with a new block: the tail of a block the old one did
     // not finish would shift every later block off the stream's grid. Whole blocks stay and
@@ -239,10 +244,11 @@ void OSClient::_wait_for_taker() {
     if (!_disconnect_flag) data_handler(nullptr, 0);
 }
 
-void OSClient::_stop_on_error(const QString& reason) {
+void OSClient::_stop_on_error(const QString& reason, int error) {
     {
         std::lock_guard<std::mutex> lock(_reason_mutex);
         _stop_reason = reason;
+        _stop_error = error;
     }
     _link_state = LinkState::STOPPED;
 }
@@ -272,7 +278,7 @@ OSClient::ReceiveResult OSClient::_receive_chunk(std::vector<char>& chunk) {
         _link_state = LinkState::RECONNECTING;
         return ReceiveResult::LOST;
     }
-    _stop_on_error(text);
+    _stop_on_error(text, error);
     return ReceiveResult::FAILED;
 }
 

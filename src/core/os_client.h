@@ -61,9 +61,11 @@ public:
     // full ready slot); the loop then offers them again without waiting for a new chunk.
     virtual bool has_waiting_bytes() const { return false; }
 
-    // Link state and, once stopped, the error that ended the loop. Callable from any thread.
+    // Link state and, once stopped, the error that ended the loop (English, as logged) and its
+    // system error number. Callable from any thread.
     LinkState link_state() const { return _link_state; }
     QString stop_reason() const;
+    int stop_error() const;
 
     bool check_block_ready() const { return block_ready; }
     virtual void set_block_ready(bool new_state) { block_ready = new_state; }
@@ -99,7 +101,7 @@ private:
     bool _readable_within(int timeout_ms);
     void _begin_connection(std::uint64_t previous_connection);
     void _wait_for_taker();
-    void _stop_on_error(const QString& reason);
+    void _stop_on_error(const QString& reason, int error);
 
     const int _connect_timeout_ms;
     const int _receive_timeout_ms;
@@ -116,6 +118,7 @@ private:
     std::atomic<LinkState> _link_state{LinkState::CONNECTED};
     mutable std::mutex _reason_mutex;
     QString _stop_reason;
+    int _stop_error = 0;
 
     // Guards replacing, closing and shutting down the socket, so that abort_receive from another
     // thread never touches a descriptor that has been closed.

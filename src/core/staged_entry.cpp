@@ -31,11 +31,14 @@ StagedEntry::StagedEntry(Type type, const QDir& folder, const QString& stem, con
         if (fd >= 0) _file = std::make_unique<SystemFile>(fd, folder.filePath(stem), failure);
     }
     if (error != 0) {
+        const bool file = type == Type::File;
         log_and_throw<ExportError>(
             QStringLiteral("%1: cannot create %2 in %3: %4")
-                .arg(failure,
-                     type == Type::File ? QStringLiteral("file") : QStringLiteral("folder"),
+                .arg(failure, file ? QStringLiteral("file") : QStringLiteral("folder"),
                      folder.path(), SystemReason::english(error)),
+            QStringLiteral("не удаётся создать %1 в %2: %3")
+                .arg(file ? QStringLiteral("файл") : QStringLiteral("папку"), folder.path(),
+                     SystemReason::russian(error)),
             error);
     }
 }

@@ -14,9 +14,12 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString& failure, const QString& what, int error) {
+// `what` and `russian`: the step that failed, in English and in Russian.
+[[noreturn]] void fail(const QString& failure, const QString& what, const QString& russian,
+                       int error) {
     log_and_throw<ExportError>(
-        QStringLiteral("%1: %2: %3").arg(failure, what, SystemReason::english(error)), error);
+        QStringLiteral("%1: %2: %3").arg(failure, what, SystemReason::english(error)),
+        QStringLiteral("%1: %2").arg(russian, SystemReason::russian(error)), error);
 }
 
 // rename() without replacing: renameat2 where the file system has it, else link and unlink
@@ -32,26 +35,38 @@ int rename_no_replace(const QByteArray& from, const QByteArray& to, bool is_fold
 
 }  // namespace
 
-SystemFile::SystemFile(const QString& path, const QString& failure, Mode mode, const QString& what)
-    : _what(what.isEmpty() ? QStringLiteral("file ") + path : what), _failure(failure) {
+SystemFile::SystemFile(const QString& path, const QString& failure, Mode mode, const QString& what,
+                       const QString& what_russian)
+    : _what(what.isEmpty() ? QStringLiteral("file ") + path : what),
+      _what_russian(what_russian.isEmpty() ? QStringLiteral("файл ") + path : what_russian),
+      _failure(failure) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::New ? O_EXCL : O_TRUNC);
     do {
         _fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
     } while (_fd < 0 && errno == EINTR);
-    if (_fd < 0) _fail(mode == Mode::New ? "create" : "write", errno);
+    if (_fd < 0) _fail(mode == Mode::New ? Step::Create : Step::Write, errno);
 }
 
 SystemFile::SystemFile(int fd, const QString& path, const QString& failure)
-    : _fd(fd), _what(QStringLiteral("file ") + path), _failure(failure) {}
+    : _fd(fd),
+      _what(QStringLiteral("file ") + path),
+      _what_russian(QStringLiteral("файл ") + path),
+      _failure(failure) {}
 
 SystemFile::~SystemFile() {
     if (_fd >= 0) ::close(_fd);
 }
 
-void SystemFile::_fail(const char* verb, int error) {
+void SystemFile::_fail(Step step, int error) {
     if (_fd >= 0) ::close(_fd);
     _fd = -1;
-    fail(_failure, QStringLiteral("cannot %1 %2").arg(QLatin1String(verb), _what), error);
+    const bool create = step == Step::Create;
+    fail(_failure,
+         QStringLiteral("cannot %1 %2")
+             .arg(create ? QLatin1String("create") : QLatin1String("write"), _what),
+         QStringLiteral("не удаётся %1 %2")
+             .arg(create ? QStringLiteral("создать") : QStringLiteral("записать"), _what_russian),
+         error);
 }
 
 void SystemFile::write(const char* data, qint64 size) {
@@ -59,7 +74,7 @@ void SystemFile::write(const char* data, qint64 size) {
         const ssize_t written = ::write(_fd, data, static_cast<size_t>(size));
         if (written < 0) {
             if (errno == EINTR) continue;
-            _fail("write", errno);
+            _fail(Step::Write, errno);
         }
         data += written;
         size -= written;
@@ -70,8 +85,7 @@ void SystemFile::finish() {
     const int fd = _fd;
     _fd = -1;
     if (::close(fd) != 0 && errno != EINTR) {
-        const int error = errno;
-        fail(_failure, QStringLiteral("cannot write %1").arg(_what), error);
+        _fail(Step::Write, errno);
     }
 }
 
@@ -92,8 +106,10 @@ QString SystemFile::publish(const QDir& folder, const QString& from, const QStri
             return name;
         const int error = errno;
         if (error != EEXIST && error != ENOTEMPTY)
-            fail(failure, QStringLiteral("cannot create %1").arg(folder.filePath(name)), error);
+            fail(failure, QStringLiteral("cannot create %1").arg(folder.filePath(name)),
+                 QStringLiteral("не удаётся создать %1").arg(folder.filePath(name)), error);
     }
     log_and_throw<ExportError>(
-        QStringLiteral("%1: no free name for %2 in %3").arg(failure, stem + suffix, folder.path()));
+        QStringLiteral("%1: no free name for %2 in %3").arg(failure, stem + suffix, folder.path()),
+        QStringLiteral("нет свободного имени для %1 в %2").arg(stem + suffix, folder.path()));
 }

@@ -12,9 +12,10 @@ public:
     // (following a link) and writes it in place.
     enum class Mode { New, Rewrite };
 
-    // `what` names the file in messages, "file <path>" when empty.
+    // `what` and `what_russian` name the file in messages, "file <path>" («файл <path>») when
+    // empty.
     SystemFile(const QString& path, const QString& failure, Mode mode = Mode::New,
-               const QString& what = QString());
+               const QString& what = QString(), const QString& what_russian = QString());
     // Takes an open descriptor of a new file.
     SystemFile(int fd, const QString& path, const QString& failure);
     ~SystemFile();
@@ -35,9 +36,11 @@ public:
                            const QString& suffix, int max_names, const QString& failure);
 
 private:
-    [[noreturn]] void _fail(const char* verb, int error);
+    enum class Step { Create, Write };
+    [[noreturn]] void _fail(Step step, int error);
 
     int _fd = -1;
     QString _what;
+    QString _what_russian;
     QString _failure;
 };

@@ -41,7 +41,27 @@ QString SystemReason::russian(int error) {
             return QStringLiteral("недостаточно памяти");
         case EBUSY:
             return QStringLiteral("устройство или ресурс заняты");
+        case ENOTSUP:
+            return QStringLiteral("операция не поддерживается");
+        case EBADF:
+            return QStringLiteral("неверный дескриптор файла");
+        case EAGAIN:
+        case ETIMEDOUT:
+            return QStringLiteral("время ожидания истекло");
+        case ECONNRESET:
+            return QStringLiteral("соединение сброшено");
+        case ECONNREFUSED:
+            return QStringLiteral("в соединении отказано");
+        case ECONNABORTED:
+            return QStringLiteral("соединение прервано");
+        case ENOTCONN:
+            return QStringLiteral("нет соединения");
+        case EPIPE:
+            return QStringLiteral("канал закрыт");
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+            return QStringLiteral("узел недоступен");
         default:
-            return english(error);
+            return QStringLiteral("системная ошибка %1").arg(error);
     }
 }

@@ -9,7 +9,7 @@ public:
     // The system's own English text, e.g. "No space left on device" for ENOSPC; "Unknown error N"
     // for a number it does not know.
     static QString english(int error);
-    // Lower-case Russian text of the common reasons of a failed save or open, e.g. «нет места на
-    // диске» for ENOSPC; others fall back to the English text.
+    // Lower-case Russian text of the common reasons of a failed save, open or receive, e.g. «нет
+    // места на диске» for ENOSPC; others give «системная ошибка N», never English.
     static QString russian(int error);
 };

@@ -66,6 +66,10 @@ void TriggerEngine::_set_state() {
         state = TriggerState::Capturing;
     else if (_auto_free)
         state = TriggerState::Auto;
+    else if (_blocks * _segment_length - _oldest_record() < _trigger_record)
+        // Too little stream held for a trigger's frame to begin in it: _search passes over
+        // triggers until it is.
+        state = TriggerState::Filling;
     _state.store(state, std::memory_order_relaxed);
 }
 

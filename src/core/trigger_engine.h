@@ -12,6 +12,7 @@ enum class TriggerMode { Off, Auto, Normal, Single };
 // What the trigger is doing, for the state label.
 enum class TriggerState {
     Off,
+    Filling,    // armed, the pre-trigger history not yet held: triggers are passed over
     Waiting,    // armed, no trigger yet
     Capturing,  // from a trigger until its frame is complete
     Auto,       // showing free-running frames in Auto

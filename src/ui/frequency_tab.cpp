@@ -17,6 +17,7 @@
 #include "faded_trace.h"
 #include "form_widget.h"
 #include "frequency_csv.h"
+#include "label_report.h"
 #include "lookup_error.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
@@ -315,7 +316,7 @@ void FrequencyTab::_show(const Result& result) {
         _draw_spectrum();
     else
         _draw_response();
-    label_freq_save->clear();
+    LabelReport::show(label_freq_save, QString());
 }
 
 void FrequencyTab::_draw_spectrum() {
@@ -382,8 +383,9 @@ void FrequencyTab::_draw_response() {
 
 void FrequencyTab::save_csv() {
     if (!_result) {
-        label_freq_save->setText(
-            QStringLiteral("Ошибка сохранения: нечего сохранять, сначала нажмите «Рассчитать»"));
+        LabelReport::show_error(
+            label_freq_save, LabelReport::SAVE_ERROR_TEXT +
+                                 QStringLiteral("нечего сохранять, сначала нажмите «Рассчитать»"));
         return;
     }
     const QString text = _result->mode == MODE_SPECTRUM
@@ -391,9 +393,9 @@ void FrequencyTab::save_csv() {
                              : FrequencyCsv::response_text(_result->csv_comment, _result->response);
     try {
         const QString path = FrequencyCsv::write(QDateTime::currentDateTime(), text);
-        label_freq_save->setText(QStringLiteral("Сохранено в: ") + path);
+        LabelReport::show_saved(label_freq_save, path);
     } catch (const ExportError& error) {
-        label_freq_save->setText(QStringLiteral("Ошибка сохранения: ") +
-                                 QString::fromStdString(error.what()));
+        // The writer has logged its English error line already.
+        LabelReport::show_save_error(label_freq_save, error);
     }
 }

@@ -3,18 +3,18 @@
 #include <QLabel>
 
 #include "oscilloscope.h"
+#include "system_reason.h"
 
 LinkStateLabel::LinkStateLabel(QLabel* label) : _label(label) {
     _label->clear();
 }
 
-QString LinkStateLabel::text_for(OSClient::LinkState state, qint64 ms_since_block,
-                                 const QString& reason) {
+QString LinkStateLabel::text_for(OSClient::LinkState state, qint64 ms_since_block, int stop_error) {
     switch (state) {
         case OSClient::LinkState::RECONNECTING:
             return QStringLiteral("Нет связи, переподключение…");
         case OSClient::LinkState::STOPPED:
-            return QStringLiteral("Приём остановлен: ") + reason;
+            return QStringLiteral("Приём остановлен: ") + SystemReason::russian(stop_error);
         case OSClient::LinkState::CONNECTED:
             break;
     }
@@ -35,7 +35,7 @@ void LinkStateLabel::refresh(const OSClient* client) {
     if (client) {
         const OSClient::LinkState state = client->link_state();
         text = text_for(state, _since_block.isValid() ? _since_block.elapsed() : 0,
-                        state == OSClient::LinkState::STOPPED ? client->stop_reason() : QString());
+                        state == OSClient::LinkState::STOPPED ? client->stop_error() : 0);
     }
     if (text == _label->text()) return;
     _label->setText(text);

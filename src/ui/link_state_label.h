@@ -17,9 +17,9 @@ public:
 
     explicit LinkStateLabel(QLabel* label);
 
-    // The text for a state; ms_since_block is the time since the last block was taken.
-    static QString text_for(OSClient::LinkState state, qint64 ms_since_block,
-                            const QString& reason);
+    // The text for a state; ms_since_block is the time since the last block was taken;
+    // stop_error: the system error that stopped receiving, shown in Russian.
+    static QString text_for(OSClient::LinkState state, qint64 ms_since_block, int stop_error);
 
     // The user connected: the time without data counts from now.
     void connected();

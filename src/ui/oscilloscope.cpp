@@ -242,5 +242,9 @@ void Oscilloscope::closeEvent(QCloseEvent* event) {
 }
 
 bool Oscilloscope::open_data(const QString& folder) {
-    return _saved_data_router->open(folder);
+    return _saved_data_router->open_and_wait(folder);
+}
+
+void Oscilloscope::start_open_data(const QString& folder) {
+    _saved_data_router->open(folder);
 }

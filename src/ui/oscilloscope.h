@@ -61,8 +61,11 @@ public:
     // Ends the program's work in order: timer, receive loop, workers, socket. Safe to repeat.
     void shutdown();
 
-    // Opens an export folder into the tab of its kind (SavedDataRouter).
+    // Opens an export folder into the tab of its kind (SavedDataRouter), read on a worker; waits
+    // for the end of the read with the window painted meanwhile and returns whether it opened.
     bool open_data(const QString& folder);
+    // The same without waiting: the tab shows the export when it has been read.
+    void start_open_data(const QString& folder);
 
     AcquisitionSession& session() { return *_session; }
     ScopeTab& scope_tab() { return *_scope_tab; }

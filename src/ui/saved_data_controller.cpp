@@ -10,6 +10,7 @@
 #include "export_error.h"
 #include "export_writer.h"
 #include "form_widget.h"
+#include "label_report.h"
 #include "open_error.h"
 #include "plot_canvas.h"
 #include "plot_legend.h"
@@ -46,9 +47,12 @@ bool SavedDataController::set_reference(const QString& folder) {
     try {
         _reference = ExportReader::read(folder);
     } catch (const OpenError& error) {
-        report_open_error(QString::fromStdString(error.what()));
+        // The reader has logged its English error line already.
+        report_open_error(error.russian());
         return false;
     }
+    // A reference loaded replaces an earlier error of this label.
+    if (label_open_data->text().startsWith(OPEN_ERROR_TEXT)) LabelReport::show(label_open_data, {});
     _reference_folder = folder;
     button_reference_clear->setEnabled(true);
     _show_reference();
@@ -64,12 +68,10 @@ void SavedDataController::clear_reference() {
 
 void SavedDataController::save_csv() {
     try {
-        label_save_data->setText(QStringLiteral("Сохранено в: ") +
-                                 _write_csv(_form->window()->windowTitle()));
+        LabelReport::show_saved(label_save_data, _write_csv(_form->window()->windowTitle()));
     } catch (const ExportError& error) {
-        // The writer has logged its error line already.
-        label_save_data->setText(QStringLiteral("Ошибка сохранения: ") +
-                                 QString::fromStdString(error.what()));
+        // The writer has logged its English error line already.
+        LabelReport::show_save_error(label_save_data, error);
     }
 }
 
@@ -85,11 +87,15 @@ TraceStyle SavedDataController::reference_style(const QColor& color, double line
 }
 
 void SavedDataController::report_opened(const QString& folder) {
-    label_open_data->setText(OPENED_TEXT + folder);
+    LabelReport::show(label_open_data, OPENED_TEXT + folder);
+}
+
+void SavedDataController::report_opening() {
+    LabelReport::show(label_open_data, OPENING_TEXT);
 }
 
 void SavedDataController::report_open_error(const QString& reason) {
-    label_open_data->setText(OPEN_ERROR_TEXT + reason);
+    LabelReport::show_error(label_open_data, OPEN_ERROR_TEXT + reason);
 }
 
 void SavedDataController::_set_legend(PlotCanvas* canvas, const QColor& color) {

@@ -23,6 +23,7 @@ class SavedDataController : public QObject {
 public:
     static inline const QString OPENED_TEXT = QStringLiteral("Открыто: ");
     static inline const QString OPEN_ERROR_TEXT = QStringLiteral("Ошибка открытия: ");
+    static inline const QString OPENING_TEXT = QStringLiteral("Открытие…");
     static inline const QString LEGEND_TEXT = QStringLiteral("сравнение: ");
     // A reference trace: this much of the trace's width, and its colour this far towards white.
     static constexpr double REFERENCE_WIDTH = 0.6;
@@ -57,6 +58,9 @@ public:
     static TraceStyle reference_style(const QColor& color, double line_width);
 
     void report_opened(const QString& folder);
+    // An export is being read on a worker.
+    void report_opening();
+    // `reason`: in Russian.
     void report_open_error(const QString& reason);
 
 signals:

@@ -13,6 +13,7 @@
 #include "cursor_readout.h"
 #include "export_error.h"
 #include "form_widget.h"
+#include "label_report.h"
 #include "math_channels.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
@@ -194,11 +195,10 @@ void ScopeTab::change_auto_redraw() {
 void ScopeTab::save_to_file() {
     try {
         const QString path = _session.save_frame();
-        _label_save_data->setText(QStringLiteral("Сохранено в: ") + path);
+        LabelReport::show_saved(_label_save_data, path);
     } catch (const ExportError& error) {
-        // The export has logged its error line already.
-        _label_save_data->setText(QStringLiteral("Ошибка сохранения: ") +
-                                  QString::fromStdString(error.what()));
+        // The export has logged its English error line already.
+        LabelReport::show_save_error(_label_save_data, error);
     }
 }
 

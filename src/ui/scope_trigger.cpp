@@ -113,6 +113,8 @@ TriggerSettings ScopeTrigger::form_settings() const {
 
 QString ScopeTrigger::state_text(TriggerState state) {
     switch (state) {
+        case TriggerState::Filling:
+            return QStringLiteral("Заполнение предыстории");
         case TriggerState::Waiting:
             return QStringLiteral("Ожидание");
         case TriggerState::Capturing:

@@ -16,10 +16,12 @@
 
 #include "acquisition_session.h"
 #include "canvas_2d.h"
+#include "capture_limits.h"
 #include "cursor_readout.h"
 #include "export_error.h"
 #include "form_widget.h"
 #include "input_streamer_structure.h"
+#include "label_report.h"
 #include "navigation_toolbar.h"
 #include "output_streamer_structure.h"
 #include "plot_canvas.h"
@@ -236,11 +238,10 @@ void TrajectoryTab::change_2d_time_multiply_coef(int num) {
 void TrajectoryTab::save_to_file_2d() {
     try {
         const QString path = _session.save_capture();
-        _label_save_data_2d->setText(QStringLiteral("Сохранено в: ") + path);
+        LabelReport::show_saved(_label_save_data_2d, path);
     } catch (const ExportError& error) {
-        // The export has logged its error line already.
-        _label_save_data_2d->setText(QStringLiteral("Ошибка сохранения: ") +
-                                     QString::fromStdString(error.what()));
+        // The export has logged its English error line already.
+        LabelReport::show_save_error(_label_save_data_2d, error);
     }
 }
 
@@ -271,11 +272,11 @@ void TrajectoryTab::_show_errors(qint64 error_x, qint64 error_y) {
 void TrajectoryTab::check_capture_size() {
     const auto [samples, restart] = _session.capture_size();
     if (restart) return;
-    if (CAPTURE_SEQUENCES * samples >= ARRAY_2D_LENGTH_ERROR) {
+    if (CAPTURE_SEQUENCES * samples >= CaptureLimits::ARRAY_2D_LENGTH_ERROR) {
         stop_2d();
         _label_warnings_2d->setText(SIZE_STOP_TEXT);
         _label_warnings_2d->setStyleSheet(QStringLiteral("color: red;"));
-    } else if (CAPTURE_SEQUENCES * samples >= ARRAY_2D_LENGTH_WARN) {
+    } else if (CAPTURE_SEQUENCES * samples >= CaptureLimits::ARRAY_2D_LENGTH_WARN) {
         _label_warnings_2d->setText(SIZE_WARNING_TEXT);
         _label_warnings_2d->setStyleSheet(QStringLiteral("color: black;"));
     }

@@ -31,8 +31,6 @@ class TrajectoryTab : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int ARRAY_2D_LENGTH_WARN = 10000000;
-    static constexpr int ARRAY_2D_LENGTH_ERROR = 20000000;
     static inline const QString MAX_ERROR_X_TEXT =
         QStringLiteral("Максимальная ошибка по позиции X: ");
     static inline const QString MAX_ERROR_Y_TEXT =

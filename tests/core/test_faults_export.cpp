@@ -244,6 +244,10 @@ TEST_P(SaveOnAFullDisk, LeavesNothingAndGivesTheTrueReason) {
             EXPECT_TRUE(QString(error.what()).contains(": " + SystemReason::english(expected)))
                 << error.what();
             EXPECT_EQ(log.error_lines(), QStringList{QString(error.what())});
+            // The label's text: the same step, the reason in Russian.
+            EXPECT_TRUE(error.russian().startsWith("не удаётся ") &&
+                        error.russian().endsWith(": " + SystemReason::russian(expected)))
+                << error.russian().toStdString();
         }
     }
     EXPECT_EQ(saved_entries(), QStringList{});
@@ -299,8 +303,10 @@ TEST(SystemReason, EnglishForTheLogRussianForTheLabel) {
         {EDQUOT, "Disk quota exceeded", "превышена дисковая квота"},
         {EIO, "Input/output error", "ошибка ввода-вывода"},
         {ENOENT, "No such file or directory", "нет такого файла или папки"},
-        // A reason without a Russian text keeps the English one.
-        {ENOTSUP, "Operation not supported", "Operation not supported"},
+        {ENOTSUP, "Operation not supported", "операция не поддерживается"},
+        {EAGAIN, "Resource temporarily unavailable", "время ожидания истекло"},
+        // A reason without a Russian text of its own is still Russian, with its number.
+        {ENOTUNIQ, "Name not unique on network", "системная ошибка 76"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SystemReason::english(c.error), QString::fromUtf8(c.english)) << c.error;

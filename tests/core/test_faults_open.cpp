@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
@@ -109,6 +110,7 @@ TEST_F(OpenFaults, OnlyRegularFilesCountAndNothingElseIsOpened) {
         // Makes the entry at the path; false when this machine cannot.
         std::function<bool(const QString&)> make;
         QString reason;  // empty: the export opens
+        QString russian;
     };
     const Case cases[] = {
         {"FIFO",
@@ -116,34 +118,35 @@ TEST_F(OpenFaults, OnlyRegularFilesCountAndNothingElseIsOpened) {
              _fifos.append(p);
              return ::mkfifo(native(p).constData(), 0644) == 0;
          },
-         "is a FIFO, not a regular file"},
+         "is a FIFO, not a regular file", "— именованный канал (FIFO), а не обычный файл"},
         {"device",
          [](const QString& p) {
              return ::mknod(native(p).constData(), S_IFCHR | 0644, makedev(1, 5)) == 0;
          },
-         "is a device, not a regular file"},
+         "is a device, not a regular file", "— устройство, а не обычный файл"},
         {"socket",
          [&](const QString& p) {
              const int fd = bind_socket(native(p));
              if (fd >= 0) _sockets.push_back(fd);
              return fd >= 0;
          },
-         "is a socket, not a regular file"},
-        {"folder", [](const QString& p) { return QDir().mkdir(p); }, "is a folder"},
+         "is a socket, not a regular file", "— сокет, а не обычный файл"},
+        {"folder", [](const QString& p) { return QDir().mkdir(p); }, "is a folder",
+         "— папка, а не обычный файл"},
         {"link to a FIFO",
          [&](const QString& p) {
              const QString target = p + ".fifo";
              _fifos.append(target);
              return ::mkfifo(native(target).constData(), 0644) == 0 && QFile::link(target, p);
          },
-         "is a FIFO, not a regular file"},
+         "is a FIFO, not a regular file", "— именованный канал (FIFO), а не обычный файл"},
         {"link to a regular file",
          [](const QString& p) {
              QFile target(p + ".real");
              return target.open(QIODevice::WriteOnly) && target.resize(L * 4) &&
                     QFile::link(p + ".real", p);
          },
-         ""},
+         "", ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -170,6 +173,7 @@ TEST_F(OpenFaults, OnlyRegularFilesCountAndNothingElseIsOpened) {
                 EXPECT_TRUE(outcome.reason.contains(dir.filePath(name) + " " + c.reason))
                     << c.what << ": " << outcome.reason.toStdString();
                 EXPECT_EQ(log.error_lines().value(0), outcome.reason) << c.what;
+                EXPECT_EQ(outcome.russian, dir.filePath(name) + " " + c.russian) << c.what;
             } else if (outcome.opened) {
                 EXPECT_EQ(outcome.opened->length, L) << c.what;
             }
@@ -283,4 +287,63 @@ TEST_F(OpenFaults, AFolderNamedInBytesThatAreNotUtf8Opens) {
     for (const QString& name : ExportReader::axis_file_names(2) + ExportReader::axis_file_names(3))
         ::unlink((bytes + '/' + native(name)).constData());
     EXPECT_EQ(::rmdir(bytes.constData()), 0) << std::strerror(errno);
+}
+
+// Every refusal gives the same facts twice: in English for the log, in Russian for the label.
+TEST_F(OpenFaults, EveryReasonHasItsRussianText) {
+    const QStringList scope = ExportReader::scope_file_names();
+    const QStringList axis = ExportReader::axis_file_names(1);
+    struct Case {
+        const char* name;
+        std::function<void(const QDir&)> make;
+        QString english;  // what follows the folder's path, or the whole reason's end
+        QString russian;
+    };
+    const Case cases[] = {
+        {"missing", [](const QDir&) {}, " is not an export: 205 of 205 files missing: ",
+         " — не выгрузка: нет 205 из 205 файлов: "},
+        {"empty", [&](const QDir& d) { write_sparse(d, scope, 0); }, "the export in ",
+         "выгрузка в "},
+        {"unequal",
+         [&](const QDir& d) {
+             write_sparse(d, axis.mid(0, 3), L);
+             write_sparse(d, axis.mid(3), 2 * L);
+         },
+         QStringLiteral("has %1 samples, %2 has %3").arg(L).arg(axis[3]).arg(2 * L),
+         QStringLiteral("отсчётов, в %1 — %2").arg(axis[3]).arg(2 * L)},
+        {"odd bytes",
+         [&](const QDir& d) {
+             write_sparse(d, scope, L);
+             QFile odd(d.filePath(scope[7]));
+             ASSERT_TRUE(odd.open(QIODevice::Append));
+             odd.write("x");
+         },
+         QStringLiteral("%1 bytes, not a multiple of 4").arg(L * 4 + 1),
+         QStringLiteral("%1 байт, не кратно 4").arg(L * 4 + 1)},
+        {"too long",
+         [&](const QDir& d) { write_sparse(d, scope, CaptureLimits::LONGEST_FRAME_SAMPLES + L); },
+         QStringLiteral("longer than the %1 samples a scope export can have")
+             .arg(CaptureLimits::LONGEST_FRAME_SAMPLES),
+         QStringLiteral("длиннее %1 отсчётов, которые может иметь выгрузка осциллографа")
+             .arg(CaptureLimits::LONGEST_FRAME_SAMPLES)},
+    };
+    for (const Case& c : cases) {
+        const QDir dir = folder(c.name);
+        c.make(dir);
+        const ExportReader::Outcome outcome = read_within(dir);
+        ASSERT_FALSE(outcome.opened) << c.name;
+        EXPECT_TRUE(outcome.reason.startsWith("Open failed: ") &&
+                    outcome.reason.contains(c.english))
+            << c.name << ": " << outcome.reason.toStdString();
+        EXPECT_TRUE(outcome.russian.contains(c.russian))
+            << c.name << ": " << outcome.russian.toStdString();
+        // No English inside the Russian text (file names aside): no Latin word of 3 letters.
+        QString words = QString(outcome.russian).remove(dir.path());
+        for (const QString& name : scope + axis) words.remove(name);
+        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{3,}")))
+            << c.name << ": " << outcome.russian.toStdString();
+    }
+    // A path that is not a folder.
+    const ExportReader::Outcome file = ExportReader::try_read(native(_dir.filePath("none")));
+    EXPECT_EQ(file.russian, _dir.filePath("none") + " — не папка");
 }

@@ -311,3 +311,23 @@ TEST(PlotDataTrigger, PublishesTheTriggeredFrameOfEveryFieldThenFreeRunsWhenOff)
 }
 
 }  // namespace
+
+TEST(TriggerEngine, FillsThePreTriggerHistoryBeforeWaiting) {
+    // 29 records before the trigger: the first two blocks cannot hold them, so the triggers in
+    // them (a rise every 4 records) are passed over and the state says the history is filling.
+    Stream stream(10, settings(TriggerMode::Normal, 1, 100), 3);
+    EXPECT_EQ(stream.engine.state(), TriggerState::Filling);
+    const Signal rises = [](std::int64_t r) { return r % 4 < 2 ? 1 : 0; };
+    const auto states = stream.feed(6, rises);
+    EXPECT_EQ(states[0], TriggerState::Filling);
+    EXPECT_EQ(states[1], TriggerState::Filling);
+    EXPECT_NE(states[2], TriggerState::Filling);
+    ASSERT_FALSE(stream.published().empty());
+    // The first trigger taken is the first rise with its 29 records of history: at 32.
+    EXPECT_TRUE(consecutive(stream.published()[0], 32 - 29, 30));
+    // A new connection holds no history again; with no history needed there is nothing to fill.
+    stream.engine.begin_connection();
+    EXPECT_EQ(stream.engine.state(), TriggerState::Filling);
+    Stream no_history(10, settings(TriggerMode::Normal, 1, 0), 3);
+    EXPECT_EQ(no_history.engine.state(), TriggerState::Waiting);
+}

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +20,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <cmath>
+#include <functional>
 
 #include "../core/block_builder.h"
 #include "../core/log_capture.h"
@@ -48,6 +52,11 @@ QByteArray salted_block(int raw_fields, int block, int salt) {
         return static_cast<qint32>(static_cast<quint32>(test_word(block, s, k)) +
                                    static_cast<quint32>(salt));
     });
+}
+
+// Waits, with the event loop running, until `label` shows `text`.
+bool wait_for_text(const QLabel* label, const QString& text) {
+    return QTest::qWaitFor([&] { return label->text() == text; }, 10000);
 }
 
 QStringList read_lines(const QString& path) {
@@ -175,12 +184,16 @@ TEST_F(SavedDataTest, BrokenFolderIsReportedAndChangesNothing) {
     QDir(dir.path()).mkdir("not_an_export");
     LogCapture capture;
     EXPECT_FALSE(window->open_data(dir.filePath("not_an_export")));
-    EXPECT_TRUE(window->scope_tab().saved_data().label_open_data->text().startsWith(
-        "Ошибка открытия: Open failed: "))
-        << window->scope_tab().saved_data().label_open_data->text().toStdString();
-    EXPECT_TRUE(window->scope_tab().saved_data().label_open_data->text().contains(
-        "files missing: Метка_времени.dat"));
-    EXPECT_EQ(capture.error_lines().size(), 1);
+    // The label in Russian, the log line in English, with the same facts.
+    const QString label = window->scope_tab().saved_data().label_open_data->text();
+    EXPECT_TRUE(label.startsWith("Ошибка открытия: " + dir.filePath("not_an_export") +
+                                 " — не выгрузка: нет 205 из 205 файлов: Метка_времени.dat"))
+        << label.toStdString();
+    EXPECT_EQ(window->scope_tab().saved_data().label_open_data->styleSheet(),
+              Oscilloscope::ERROR_STYLE);
+    ASSERT_EQ(capture.error_lines().size(), 1);
+    EXPECT_TRUE(capture.error_lines()[0].contains("205 of 205 files missing: Метка_времени.dat"))
+        << capture.error_lines()[0].toStdString();
     EXPECT_EQ(scope_traces(), before);
     EXPECT_TRUE(form.check_box_auto_redraw->isChecked());
     EXPECT_EQ(form.combo_box_time_to_show->currentText(), time);
@@ -195,7 +208,11 @@ TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
     // The button on the scope tab, with the chooser a user would answer.
     window->scope_tab().saved_data().choose_folder = [folder](const QString&) { return folder; };
     window->scope_tab().saved_data().button_open_data->click();
-    QApplication::processEvents();
+    // Read on a worker: the asking tab says so until the export is shown.
+    EXPECT_EQ(window->scope_tab().saved_data().label_open_data->text(), "Открытие…");
+    ASSERT_TRUE(
+        wait_for_text(window->trajectory_tab().saved_data().label_open_data, "Открыто: " + folder));
+    EXPECT_EQ(window->scope_tab().saved_data().label_open_data->text(), "");
     Canvas2D& views = window->trajectory_tab().views();
     EXPECT_EQ(form.tab_widget->currentWidget()->objectName(), "tab_2d");
     EXPECT_EQ(window->trajectory_tab().saved_data().label_open_data->text(), "Открыто: " + folder);
@@ -306,6 +323,49 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
     EXPECT_TRUE(traj.label_open_data->text().startsWith("Ошибка открытия: "));
     EXPECT_EQ(traj.reference_path->size(), 1);
     EXPECT_FALSE(traj.button_reference_clear->isEnabled());
+    // A comparison that succeeds replaces the earlier error in the same label.
+    ASSERT_TRUE(traj.set_reference(reference_2d));
+    EXPECT_EQ(traj.label_open_data->text(), "");
+    EXPECT_EQ(traj.label_open_data->styleSheet(), "");
+}
+
+// A FIFO or a device under an export's file name is refused with its reason in Russian; the read
+// runs on a worker, so the window goes on handling events meanwhile and never hangs.
+TEST_F(SavedDataTest, FifoOrDeviceInAnExportIsRefusedWithoutHangingTheWindow) {
+    const QStringList names = ExportReader::scope_file_names();
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        QString kind;
+    };
+    const Case cases[] = {
+        {"fifo", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0644) == 0; },
+         "именованный канал (FIFO)"},
+        // A link to a device counts as the device it leads to.
+        {"device", [](const QString& p) { return QFile::link("/dev/zero", p); }, "устройство"},
+    };
+    for (const Case& c : cases) {
+        QDir(dir.path()).mkdir(c.name);
+        const QDir folder(dir.filePath(c.name));
+        for (const QString& name : names.mid(0, names.size() - 1)) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(L * 4));
+        }
+        const QString odd = folder.filePath(names.last());
+        ASSERT_TRUE(c.make(odd)) << c.name;
+        QLabel* label = window->scope_tab().saved_data().label_open_data;
+        window->start_open_data(folder.path());
+        EXPECT_EQ(label->text(), "Открытие…") << c.name;
+        const QString refused = "Ошибка открытия: " + odd + " — " + c.kind + ", а не обычный файл";
+        const bool answered = wait_for_text(label, refused);
+        if (!answered) {
+            // Release a reader blocked on the FIFO, so that the window can close.
+            const int fd = ::open(QFile::encodeName(odd), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        EXPECT_TRUE(answered) << c.name << ": " << label->text().toStdString();
+        EXPECT_EQ(label->styleSheet(), Oscilloscope::ERROR_STYLE);
+    }
 }
 
 TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {

@@ -120,7 +120,9 @@ TEST_F(TriggerEndToEnd, NormalShowsEachEventWithItsHistorySampleExact) {
     EXPECT_EQ(state(), QString());
     watch_event_input();
     choose_mode("Ждущий");
-    EXPECT_EQ(state(), "Ожидание");
+    // Triggers are passed over until the pre-trigger history is held, and the label says so.
+    EXPECT_EQ(state(), "Заполнение предыстории");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state() == "Ожидание"; }, WAIT_MS));
     EXPECT_FALSE(trigger().button_trigger_arm->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_frame_with_origin(TRIGGER_RECORD); }, WAIT_MS));
     for (int round = 0; round < 2; ++round) {
@@ -184,6 +186,7 @@ TEST_F(TriggerEndToEnd, AutoRunsFreeWithoutEventsAndTriggersWhenOneComes) {
     ASSERT_TRUE(picker.choose("Метка времени"));
     trigger().spin_box_trigger_level->setValue(std::numeric_limits<int>::max());
     choose_mode("Авто");
+    EXPECT_EQ(state(), "Заполнение предыстории");
     ASSERT_TRUE(QTest::qWaitFor([&] { return state() == "Авто"; }, WAIT_MS));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_frame_with_origin(-1); }, WAIT_MS));
     EXPECT_TRUE(consecutive(read_series(save(), "Метка_времени.dat")));

@@ -6,6 +6,7 @@
 
 #include "acquisition_session.h"
 #include "canvas_2d.h"
+#include "capture_limits.h"
 #include "oscilloscope.h"
 #include "ruler_2d.h"
 #include "trajectory_tab.h"
@@ -22,14 +23,14 @@ const QString EARLIER_TEXT = QStringLiteral("earlier text");
 const QString EARLIER_STYLE = QStringLiteral("color: green;");
 
 // Samples per series on either side of each threshold: 9 x S never equals one exactly.
-constexpr int BELOW_WARN = (TrajectoryTab::ARRAY_2D_LENGTH_WARN + 8) / 9 - 1;
-constexpr int AT_WARN = (TrajectoryTab::ARRAY_2D_LENGTH_WARN + 8) / 9;
-constexpr int BELOW_STOP = (TrajectoryTab::ARRAY_2D_LENGTH_ERROR + 8) / 9 - 1;
-constexpr int AT_STOP = (TrajectoryTab::ARRAY_2D_LENGTH_ERROR + 8) / 9;
-static_assert(9LL * BELOW_WARN < TrajectoryTab::ARRAY_2D_LENGTH_WARN &&
-              9LL * AT_WARN >= TrajectoryTab::ARRAY_2D_LENGTH_WARN);
-static_assert(9LL * BELOW_STOP < TrajectoryTab::ARRAY_2D_LENGTH_ERROR &&
-              9LL * AT_STOP >= TrajectoryTab::ARRAY_2D_LENGTH_ERROR);
+constexpr int BELOW_WARN = (CaptureLimits::ARRAY_2D_LENGTH_WARN + 8) / 9 - 1;
+constexpr int AT_WARN = (CaptureLimits::ARRAY_2D_LENGTH_WARN + 8) / 9;
+constexpr int BELOW_STOP = (CaptureLimits::ARRAY_2D_LENGTH_ERROR + 8) / 9 - 1;
+constexpr int AT_STOP = (CaptureLimits::ARRAY_2D_LENGTH_ERROR + 8) / 9;
+static_assert(9LL * BELOW_WARN < CaptureLimits::ARRAY_2D_LENGTH_WARN &&
+              9LL * AT_WARN >= CaptureLimits::ARRAY_2D_LENGTH_WARN);
+static_assert(9LL * BELOW_STOP < CaptureLimits::ARRAY_2D_LENGTH_ERROR &&
+              9LL * AT_STOP >= CaptureLimits::ARRAY_2D_LENGTH_ERROR);
 
 // How the capture stands when the block comes.
 enum class Capture {

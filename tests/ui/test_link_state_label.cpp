@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "link_state_label.h"
 
 struct LinkTextCase {
@@ -18,11 +20,11 @@ TEST(LinkStateLabel, TextForEachState) {
         {State::CONNECTED, 65000, "Нет данных: 65 с"},
         {State::RECONNECTING, 0, "Нет связи, переподключение…"},
         {State::RECONNECTING, 30000, "Нет связи, переподключение…"},
-        {State::STOPPED, 0, "Приём остановлен: Bad file descriptor"},
-        {State::STOPPED, 5000, "Приём остановлен: Bad file descriptor"},
+        {State::STOPPED, 0, "Приём остановлен: неверный дескриптор файла"},
+        {State::STOPPED, 5000, "Приём остановлен: неверный дескриптор файла"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LinkStateLabel::text_for(c.state, c.ms_since_block, "Bad file descriptor"),
+        EXPECT_EQ(LinkStateLabel::text_for(c.state, c.ms_since_block, EBADF),
                   QString::fromUtf8(c.text))
             << static_cast<int>(c.state) << " " << c.ms_since_block;
 }

@@ -279,9 +279,16 @@ TEST_F(OscilloscopeWindowTest, ExportReportsWhereItWroteOrWhyItFailed) {
     blocker.close();
     LogCapture log;
     QTest::mouseClick(form.button_save_data, Qt::LeftButton);
+    // The reason in Russian in the label, in English in the log.
     const QString failure = form.label_save_data->text();
-    EXPECT_TRUE(failure.startsWith("Ошибка сохранения: Export failed:")) << failure.toStdString();
-    EXPECT_EQ(log.error_lines(), QStringList{failure.mid(QString("Ошибка сохранения: ").size())});
+    EXPECT_TRUE(failure.startsWith("Ошибка сохранения: не удаётся создать папку ") &&
+                failure.endsWith("data_saved: уже существует"))
+        << failure.toStdString();
+    EXPECT_EQ(form.label_save_data->styleSheet(), Oscilloscope::ERROR_STYLE);
+    ASSERT_EQ(log.error_lines().size(), 1);
+    EXPECT_TRUE(log.error_lines()[0].startsWith("Export failed: cannot create folder ") &&
+                log.error_lines()[0].endsWith("data_saved: File exists"))
+        << log.error_lines()[0].toStdString();
 
     ASSERT_TRUE(QDir::setCurrent(previous));
 }

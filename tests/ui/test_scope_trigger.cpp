@@ -101,8 +101,9 @@ TEST(ScopeTriggerControls, FormChoicesBecomeTheTriggerSettings) {
     EXPECT_EQ(s.condition, TriggerCondition::Outside);
     EXPECT_EQ(s.level, -2000000000);
     EXPECT_EQ(s.position, 75);
-    EXPECT_EQ(data.trigger_state(), TriggerState::Waiting);
-    EXPECT_EQ(trigger.label_trigger_state->text(), "Ожидание");
+    // No stream yet: nothing of the pre-trigger history is held.
+    EXPECT_EQ(data.trigger_state(), TriggerState::Filling);
+    EXPECT_EQ(trigger.label_trigger_state->text(), "Заполнение предыстории");
 
     // «—» again clears the reference.
     ASSERT_TRUE(reference.choose("—"));
