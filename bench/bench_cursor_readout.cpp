@@ -81,7 +81,7 @@ ReadoutFrame make_frame() {
                 std::lround(1000.0 * (k + 1) * step + 2 * std::sin(2 * M_PI * 50 * t) + jitter));
         }
         frame.channels.push_back(
-            {QString::number(k + 1), frame.times, values, 0.01 * (k + 1), k + 1});
+            {QString::number(k + 1), frame.times, values, 0.01 * (k + 1), k + 1, {}, {}});
     }
     return frame;
 }

@@ -22,9 +22,11 @@
 #include "tree_combo_box.h"
 
 namespace {
-enum Column { CHECK_COL, SWATCH_COL, EDIT_COL, PICKER_COL, FILTER_COL, CUTOFF_COL, MULTIPLY_COL };
+enum Column { CHECK_COL, SWATCH_COL, EDIT_COL, FILTER_COL, CUTOFF_COL, MULTIPLY_COL, COLUMNS };
 constexpr int SWATCH_WIDTH = 24;
-constexpr int EDIT_MIN_WIDTH = 260;
+constexpr int EDIT_MIN_WIDTH = 200;
+// The field picker only inserts names: its popup opens as wide as the names need.
+constexpr int PICKER_MIN_WIDTH = 80;
 
 QString name_of(const char* what, int row) {
     return QStringLiteral("%1_%2").arg(QLatin1String(what)).arg(row + 1);
@@ -62,6 +64,7 @@ void MathChannels::_build_row(QGridLayout* grid, QWidget* owner, int row,
         "min, max, sign. Применяется по Enter, при выходе из поля и при включении канала"));
     auto* picker = new TreeComboBox(structure, owner);
     picker->setObjectName(name_of("combo_box_math_field", row));
+    picker->setMinimumWidth(PICKER_MIN_WIDTH);
     picker->setPlaceholderText(PICK_FIELD);
     picker->setCurrentIndex(-1);
     picker->setToolTip(QStringLiteral("Вставить имя поля в выражение в позиции курсора"));
@@ -72,6 +75,7 @@ void MathChannels::_build_row(QGridLayout* grid, QWidget* owner, int row,
     auto* cutoff = new QDoubleSpinBox(owner);
     cutoff->setObjectName(name_of("double_spin_box_math_cutoff", row));
     cutoff->setRange(MathFilter::CUTOFF_MIN_HZ, MathFilter::CUTOFF_MAX_HZ);
+    cutoff->setDecimals(0);
     cutoff->setValue(MathFilter::CUTOFF_DEFAULT_HZ);
     cutoff->setSuffix(QStringLiteral(" Гц"));
     cutoff->setKeyboardTracking(false);
@@ -82,13 +86,16 @@ void MathChannels::_build_row(QGridLayout* grid, QWidget* owner, int row,
     multiplier->setCurrentText(QString::number(ScopeTable::DEFAULT_MULTIPLIER));
     multiplier->setToolTip(QStringLiteral("Множитель результата"));
 
-    grid->addWidget(check, row, CHECK_COL);
-    grid->addWidget(swatch, row, SWATCH_COL);
-    grid->addWidget(edit, row, EDIT_COL);
-    grid->addWidget(picker, row, PICKER_COL);
-    grid->addWidget(filter, row, FILTER_COL);
-    grid->addWidget(cutoff, row, CUTOFF_COL);
-    grid->addWidget(multiplier, row, MULTIPLY_COL);
+    // Two lines a row, the expression above its controls, so that the side panel stays as
+    // narrow as the channel table and the plot keeps its width on a laptop screen.
+    const int line = 2 * row;
+    grid->addWidget(check, line, CHECK_COL);
+    grid->addWidget(swatch, line, SWATCH_COL);
+    grid->addWidget(edit, line, EDIT_COL, 1, COLUMNS - EDIT_COL);
+    grid->addWidget(picker, line + 1, EDIT_COL);
+    grid->addWidget(filter, line + 1, FILTER_COL);
+    grid->addWidget(cutoff, line + 1, CUTOFF_COL);
+    grid->addWidget(multiplier, line + 1, MULTIPLY_COL);
     grid->setColumnStretch(EDIT_COL, 1);
     _check[r] = check;
     _edit[r] = edit;

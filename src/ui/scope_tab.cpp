@@ -92,14 +92,23 @@ void ScopeTab::_build_cursors(QWidget* form) {
             if (!on) continue;
             const auto& [times, values] = scope.shown_samples[i];
             frame.channels.push_back(
-                {CursorReadout::row_heading(i + 1, table.source_choice_ch[i]->currentText()), times,
-                 values, scope.multiply_coef[i], i + 1, QColor(ScopeColors::PLOT_COLORS.at(i))});
+                {CursorReadout::row_heading(i + 1, table.source_choice_ch[i]->currentText()),
+                 times,
+                 values,
+                 scope.multiply_coef[i],
+                 i + 1,
+                 QColor(ScopeColors::PLOT_COLORS.at(i)),
+                 {}});
         }
         for (int row = 0; row < MathChannels::ROWS; ++row) {
             if (!math.is_on(row) || math.values(row).isEmpty()) continue;
-            frame.channels.push_back({math.heading(row), scope.data_x, {}, 1,
+            frame.channels.push_back({math.heading(row),
+                                      scope.data_x,
+                                      {},
+                                      1,
                                       MathChannels::NUMBER_BASE + row + 1,
-                                      QColor(MathChannels::COLORS.at(row)), math.values(row)});
+                                      QColor(MathChannels::COLORS.at(row)),
+                                      math.values(row)});
         }
         return frame;
     };

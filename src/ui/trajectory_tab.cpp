@@ -324,7 +324,7 @@ void TrajectoryTab::_build_cursors(QWidget* form) {
             frame.channels.push_back(
                 {CursorReadout::row_heading(i + 1, box.check_box_ch[i]->text()), frame.times,
                  capture.series[static_cast<size_t>(i)], views.multiply_coef[i].load(), i + 1,
-                 QColor(TimeViewColors::PLOT_COLORS.at(static_cast<size_t>(i)))});
+                 QColor(TimeViewColors::PLOT_COLORS.at(static_cast<size_t>(i))), {}});
         }
         return frame;
     };

@@ -403,6 +403,13 @@ TEST_F(TrajectoryEndToEnd, ExportWritesTheCapturedSeries) {
     LogCapture log;
     QTest::mouseClick(form.button_save_data_2d, Qt::LeftButton);
     const QString failure = form.label_save_data_2d->text();
-    EXPECT_TRUE(failure.startsWith("Ошибка сохранения: Export failed:")) << failure.toStdString();
-    EXPECT_EQ(log.error_lines(), QStringList{failure.mid(QString("Ошибка сохранения: ").size())});
+    // The label gives the reason in Russian, the log the same in English.
+    EXPECT_TRUE(failure.startsWith("Ошибка сохранения: не удаётся создать папку "))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith("data_saved: уже существует")) << failure.toStdString();
+    ASSERT_EQ(log.error_lines().size(), 1);
+    EXPECT_TRUE(log.error_lines().first().startsWith("Export failed:"))
+        << log.error_lines().first().toStdString();
+    EXPECT_TRUE(log.error_lines().first().contains("File exists"))
+        << log.error_lines().first().toStdString();
 }

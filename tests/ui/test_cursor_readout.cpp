@@ -45,8 +45,8 @@ struct ReadoutFixture {
                                  : static_cast<qint32>(std::lround(
                                        100 + 5000 * (1 - std::exp(-(t - 0.02) / 0.005)))));
         }
-        frame.channels = {{"1", frame.times, ramp, 0.5, 1, QColor()},
-                          {"3", frame.times, step, 1.0, 3, QColor()}};
+        frame.channels = {{"1", frame.times, ramp, 0.5, 1, QColor(), {}},
+                          {"3", frame.times, step, 1.0, 3, QColor(), {}}};
         canvas->trace(frame.times, QVector<double>(SAMPLES, 0.0));
         canvas->set_view(PlotView{0, 0.1, -1, 1});
         for (QDoubleSpinBox* spin : {&spin_a, &spin_b}) {

@@ -88,7 +88,8 @@ TEST_F(WindowFitTest, PlotsKeepMostOfTheWidthAndPanelsScrollUnclipped) {
                  {{1920, 1080}, 1}};
     for (const auto& c : cases) {
         set_channels(c.channels);
-        for (int tab = 0; tab < form.tab_widget->count(); ++tab) {
+        // The tabs with a plot and a side panel; the recorder's tab has neither.
+        for (int tab = 0; tab < static_cast<int>(std::size(TABS)); ++tab) {
             show_at(c.window, tab);
             SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height()
                                             << " tab " << tab << ", " << c.channels << " channels");
