@@ -53,11 +53,11 @@ std::vector<qint32> read_series(const QDir& folder, const QString& field) {
 class CursorReadoutEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GT(server.port, 0);
+        ASSERT_GT(server.port(), 0);
         window.resize(1400, 900);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        form.box_port_data->setValue(server.port);
+        form.box_port_data->setValue(server.port());
     }
 
     template <typename T>

@@ -85,13 +85,13 @@ TEST(WindowFaults, BurstFasterThanRealTimeIsParsedWholeAndInOrder) {
     const int blocks = 100;
     StandinProcess server(
         {"--fast", "--stop-after", QString::number(blocks * PlotData::SEGMENT_LENGTH)});
-    ASSERT_GT(server.port, 0);
+    ASSERT_GT(server.port(), 0);
     Oscilloscope window(OSC_FORM_DIR);
     WindowForm form{window};
     window.show();
     set_display_time(window, QStringLiteral("10"));
     BlockCounter taken(form.radio_button_new_data);
-    form.box_port_data->setValue(server.port);
+    form.box_port_data->setValue(server.port());
 
     QElapsedTimer clock;
     clock.start();
@@ -119,12 +119,12 @@ TEST(WindowFaults, BurstFasterThanRealTimeIsParsedWholeAndInOrder) {
 // left holding a socket when the window closes.
 TEST(WindowFaults, DisconnectAndConnectInQuickSuccession) {
     StandinProcess server;
-    ASSERT_GT(server.port, 0);
+    ASSERT_GT(server.port(), 0);
     Oscilloscope window(OSC_FORM_DIR);
     WindowForm form{window};
     window.show();
     BlockCounter taken(form.radio_button_new_data);
-    form.box_port_data->setValue(server.port);
+    form.box_port_data->setValue(server.port());
     QTest::mouseClick(form.button_connect, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return taken.count() >= 2; }, 5000));
 

@@ -113,8 +113,8 @@ protected:
 
     void connect_to(const QStringList& options) {
         server = std::make_unique<StandinProcess>(options);
-        ASSERT_GT(server->port, 0);
-        form.box_port_data->setValue(server->port);
+        ASSERT_GT(server->port(), 0);
+        form.box_port_data->setValue(server->port());
         QTest::mouseClick(form.button_connect, Qt::LeftButton);
         ASSERT_NE(window->client(), nullptr);
     }

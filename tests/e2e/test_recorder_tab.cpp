@@ -35,12 +35,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(work.isValid());
         ASSERT_TRUE(QDir::setCurrent(work.path()));
-        ASSERT_NE(standin.port, 0);
+        ASSERT_NE(standin.port(), 0);
         window.resize(1200, 800);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_FALSE(start->isEnabled()) << "start is offered while disconnected";
-        form.box_port_data->setValue(standin.port);
+        form.box_port_data->setValue(standin.port());
         QTest::mouseClick(form.button_connect, Qt::LeftButton);
         ASSERT_NE(window.client(), nullptr);
         ASSERT_TRUE(start->isEnabled());
@@ -112,7 +112,8 @@ TEST_F(RecorderTabTest, StartMarkStopRecordsEveryFieldAsSent) {
     ASSERT_EQ(static_cast<qint64>(stamps.size()), length);
     EXPECT_EQ(stamps.back() - stamps.front(), length - 1);
     EXPECT_EQ(file.number_attribute("/", "closed_cleanly"), 1);
-    EXPECT_EQ(file.text_attribute("/", "source"), QStringLiteral("127.0.0.1:%1").arg(standin.port));
+    EXPECT_EQ(file.text_attribute("/", "source"),
+              QStringLiteral("127.0.0.1:%1").arg(standin.port()));
     EXPECT_EQ(file.text_attribute("/", "mode"), QStringLiteral("continuous"));
     const std::vector<RecordingEvent> events = file.events();
     const auto marked = std::find_if(events.begin(), events.end(), [](const RecordingEvent& e) {

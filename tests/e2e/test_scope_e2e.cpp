@@ -53,11 +53,11 @@ void step_combo(QComboBox* box, const QString& text) {
 class ScopeEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GT(server.port, 0);
+        ASSERT_GT(server.port(), 0);
         window.resize(1400, 860);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        form.box_port_data->setValue(server.port);
+        form.box_port_data->setValue(server.port());
     }
 
     void connect_window() {
@@ -181,11 +181,11 @@ TEST_P(ClosingTheWindow, EndsWithinASecond) {
     const QString scenario = GetParam();
     StandinProcess server(scenario == "streaming" ? QStringList()
                                                   : QStringList{"--silent-after", "4000"});
-    ASSERT_GT(server.port, 0);
+    ASSERT_GT(server.port(), 0);
     Oscilloscope window(OSC_FORM_DIR);
     WindowForm form{window};
     window.show();
-    form.box_port_data->setValue(server.port);
+    form.box_port_data->setValue(server.port());
     QTest::mouseClick(form.button_connect, Qt::LeftButton);
     ASSERT_NE(window.client(), nullptr);
     std::weak_ptr<ScopeClient> client = window.client();

@@ -18,15 +18,15 @@ constexpr int CONNECT_WAIT_MS = 10000;
 
 TEST(StartActions, ConnectFillsTheFieldsAndPressesConnectOnceTheWindowIsUp) {
     StandinProcess server;
-    ASSERT_NE(server.port, 0);
+    ASSERT_NE(server.port(), 0);
     Oscilloscope window{OSC_FORM_DIR};
     WindowForm form{window};
     StartOptions options;
-    options.connect = ConnectTarget{"127.0.0.1", server.port};
+    options.connect = ConnectTarget{"127.0.0.1", server.port()};
     StartActions::run(window, options);
 
     EXPECT_EQ(form.line_ip_address->text(), "127.0.0.1");
-    EXPECT_EQ(form.box_port_data->value(), server.port);
+    EXPECT_EQ(form.box_port_data->value(), server.port());
     // Pressed from the event loop, not while the window is still being set up.
     EXPECT_EQ(window.client(), nullptr);
     window.show();
@@ -38,17 +38,17 @@ TEST(StartActions, ConnectFillsTheFieldsAndPressesConnectOnceTheWindowIsUp) {
 
 TEST(StartActions, NoOptionsLeaveTheWindowAsTheFormHasIt) {
     StandinProcess server;
-    ASSERT_NE(server.port, 0);
+    ASSERT_NE(server.port(), 0);
     Oscilloscope window{OSC_FORM_DIR};
     WindowForm form{window};
     // The form's own address, pointed at the running stand-in: nothing must press Connect.
-    form.box_port_data->setValue(server.port);
+    form.box_port_data->setValue(server.port());
     const QString address = form.line_ip_address->text();
     StartActions::run(window, StartOptions{});
     window.show();
     QTest::qWait(300);
     EXPECT_EQ(window.client(), nullptr);
     EXPECT_EQ(form.line_ip_address->text(), address);
-    EXPECT_EQ(form.box_port_data->value(), server.port);
+    EXPECT_EQ(form.box_port_data->value(), server.port());
     EXPECT_TRUE(form.button_connect->isEnabled());
 }

@@ -90,7 +90,7 @@ TEST_F(StreamIntegrity, CutInsideARecordGivesFramesOfOneConnectionAsSent) {
     const std::size_t cut = 7 * block_bytes + 54 * generator.record_bytes() + 36;
     StandinProcess server(
         {"--rate-multiple", "4", "--cut-at", QString::number(cut), "--continue-counter"});
-    ASSERT_GT(server.port, 0);
+    ASSERT_GT(server.port(), 0);
     // Where each connection's stream starts: the cut record is counted, then the gap.
     std::set<qint64> starts;
     const qint64 per_connection =
@@ -98,7 +98,7 @@ TEST_F(StreamIntegrity, CutInsideARecordGivesFramesOfOneConnectionAsSent) {
     for (qint64 k = 0, start = 0; k < 50;
          ++k, start += per_connection + StandinServer::CONTINUE_GAP_RECORDS)
         starts.insert(start);
-    open_window(server.port);
+    open_window(server.port());
 
     const int length = 5 * PlotData::SEGMENT_LENGTH;
     QTemporaryDir work;
@@ -124,8 +124,8 @@ TEST_F(StreamIntegrity, CutInsideARecordGivesFramesOfOneConnectionAsSent) {
 // frame holds nothing of the old connection.
 TEST_F(StreamIntegrity, DisconnectAndConnectNeverShowAMixedFrame) {
     StandinProcess server({"--rate-multiple", "2", "--continue-counter"});
-    ASSERT_GT(server.port, 0);
-    open_window(server.port);
+    ASSERT_GT(server.port(), 0);
+    open_window(server.port());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !published_stamps(window.session()).isEmpty(); }, WAIT_MS));
     const Series first = published_stamps(window.session());
@@ -150,10 +150,10 @@ TEST_F(StreamIntegrity, DisconnectAndConnectNeverShowAMixedFrame) {
 // and reconnecting; the user disconnects: empty again.
 TEST_F(StreamIntegrity, LinkStateLabelFollowsTheLink) {
     auto server = std::make_unique<StandinProcess>(QStringList{"--silent-after", "2000"});
-    ASSERT_GT(server->port, 0);
+    ASSERT_GT(server->port(), 0);
     QLabel* label = form.label_connection_state;
     EXPECT_TRUE(label->text().isEmpty());
-    open_window(server->port);
+    open_window(server->port());
     EXPECT_TRUE(label->text().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == "Нет данных: 1 с"; }, WAIT_MS));
     EXPECT_FALSE(label->styleSheet().isEmpty());

@@ -90,14 +90,14 @@ protected:
     // A window connected to a stand-in started with `options`, the trajectory tab shown.
     void open(const QStringList& options = {}) {
         server = std::make_unique<StandinProcess>(options);
-        ASSERT_GT(server->port, 0);
+        ASSERT_GT(server->port(), 0);
         window = std::make_unique<Oscilloscope>(OSC_FORM_DIR);
         form = WindowForm(*window);
         window->resize(1400, 860);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         show_trajectory_tab();
-        form.box_port_data->setValue(server->port);
+        form.box_port_data->setValue(server->port());
         QTest::mouseClick(form.button_connect, Qt::LeftButton);
         ASSERT_NE(window->client(), nullptr);
     }

@@ -59,11 +59,11 @@ std::vector<qint32> read_series(const QDir& folder, const QString& file) {
 class TriggerEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GT(server.port, 0);
+        ASSERT_GT(server.port(), 0);
         window.resize(1400, 1000);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        form.box_port_data->setValue(server.port);
+        form.box_port_data->setValue(server.port());
         QTest::mouseClick(form.button_connect, Qt::LeftButton);
         ASSERT_NE(window.client(), nullptr);
         // Channel 1 shows the time stamp.
