@@ -1,23 +1,17 @@
 #include "oscilloscope.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
-#include <QUiLoader>
 #include <algorithm>
 #include <exception>
 
 #include "acquisition_session.h"
-#include "form_error.h"
-#include "form_location.h"
+#include "form_loader.h"
 #include "form_widget.h"
 #include "frequency_tab.h"
 #include "link_state_label.h"
@@ -33,11 +27,7 @@
 #include "version.h"
 
 Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWindow(parent) {
-    const QString dir = form_dir.isEmpty()
-                            ? FormLocation::find_form_dir(QCoreApplication::applicationDirPath())
-                            : form_dir;
-    _load_form(dir);
-    setWindowIcon(QIcon(QDir(dir).filePath(ICON_FILE)));
+    FormLoader::load(*this, form_dir);
     setWindowTitle(QStringLiteral("Zemrik Oscilloscope ") + Version::full());
 
     _session = std::make_unique<AcquisitionSession>();
@@ -68,26 +58,7 @@ Oscilloscope::~Oscilloscope() {
     shutdown();
 }
 
-void Oscilloscope::_load_form(const QString& form_dir) {
-    _form_path = QDir(form_dir).filePath(FORM_FILE);
-    QFile file(_form_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FormError(QStringLiteral("Can't read the window form %1: %2")
-                            .arg(_form_path, file.errorString()));
-    QUiLoader loader;
-    QWidget* form = loader.load(&file, this);
-    if (!form)
-        throw FormError(QStringLiteral("Can't load the window form %1: %2")
-                            .arg(_form_path, loader.errorString()));
-    if (auto* form_window = qobject_cast<QMainWindow*>(form)) {
-        const QSize size = form_window->size();
-        setCentralWidget(form_window->takeCentralWidget());
-        delete form_window;
-        resize(size);
-    } else {
-        setCentralWidget(form);
-    }
-
+void Oscilloscope::_init_connection_row() {
     _line_ip_address = form_widget<QLineEdit>(this, QStringLiteral("line_ip_address"));
     _box_port_data = form_widget<QSpinBox>(this, QStringLiteral("box_port_data"));
     _button_connect = form_widget<QPushButton>(this, QStringLiteral("button_connect"));
@@ -96,9 +67,6 @@ void Oscilloscope::_load_form(const QString& form_dir) {
         form_widget<QRadioButton>(this, QStringLiteral("radio_button_new_data"));
     _radio_button_new_data_2d =
         form_widget<QRadioButton>(this, QStringLiteral("radio_button_new_data_2d"));
-}
-
-void Oscilloscope::_init_connection_row() {
     _link_state = std::make_unique<LinkStateLabel>(
         form_widget<QLabel>(this, QStringLiteral("label_connection_state")));
     connect(_button_connect, &QPushButton::clicked, this, [this] { connect_client(); });

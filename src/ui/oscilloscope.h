@@ -38,13 +38,11 @@ public:
     // Blocks that may wait for the parse before the acquisition tick stops taking more: the
     // client's bounded backlog, and with it TCP flow control, then holds a fast sender back.
     static constexpr std::size_t MAX_BLOCKS_WAITING_FOR_PARSE = 16;
-    static inline const QString FORM_FILE = QStringLiteral("oscilloscope_window.ui");
-    static inline const QString ICON_FILE = QStringLiteral("gui/icon.png");
     static inline const QString ERROR_STYLE = QStringLiteral("background: #ffd6d6;");
     static inline const QString OK_STYLE = QStringLiteral("background: white;");
 
-    // form_dir: folder of the form and of gui/icon.png; empty means where FormLocation finds it.
-    // Throws FormError when the form cannot be loaded.
+    // form_dir: folder of the form and of gui/icon.png (see FormLoader). Throws FormError when
+    // the form cannot be loaded.
     explicit Oscilloscope(const QString& form_dir = QString(), QWidget* parent = nullptr);
     ~Oscilloscope() override;
 
@@ -80,7 +78,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void _load_form(const QString& form_dir);
     void _init_connection_row();
 
     QLineEdit* _line_ip_address = nullptr;
@@ -91,7 +88,6 @@ private:
     QRadioButton* _radio_button_new_data_2d = nullptr;
     QTimer* _timer = nullptr;
 
-    QString _form_path;
     // First, so that it goes last: the tabs and the workers' tasks read it.
     std::unique_ptr<AcquisitionSession> _session;
     std::shared_ptr<ScopeClient> _client;

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "form_error.h"
+#include "form_loader.h"
 #include "form_location.h"
-#include "oscilloscope.h"
 
 namespace {
 
 void put_form(const QString& dir) {
     ASSERT_TRUE(QDir().mkpath(dir));
-    QFile form(QDir(dir).filePath(Oscilloscope::FORM_FILE));
+    QFile form(QDir(dir).filePath(FormLoader::FORM_FILE));
     ASSERT_TRUE(form.open(QIODevice::WriteOnly));
 }
 
