@@ -30,10 +30,12 @@
 
 #include "cursor_readout.h"
 #include "gui_benchmark_main.h"
+#include "pass_times.h"
 #include "plot_canvas.h"
 #include "sample_times.h"
 #include "span_statistics.h"
 #include "step_figures.h"
+#include "write_frame_option.h"
 
 namespace {
 
@@ -45,18 +47,6 @@ constexpr double CURSOR_B = 9.0;
 constexpr int STEP_CHANNEL = 1;
 constexpr int VIEW_TRACES = 8;
 constexpr int VIEW_POINTS = 275000;
-
-double thread_cpu_us() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 // Channel k: a damped step at 1 s of height 1000 (k + 1) counts, a ripple and a little
 // deterministic noise; shown in units of 0.01 (k + 1).
@@ -117,20 +107,11 @@ struct ScopeReadout {
 
 void BM_readout(benchmark::State& state) {
     ScopeReadout scope;
-    std::vector<double> us, cpu_us;
-    for (auto _ : state) {
-        const double cpu_start = thread_cpu_us();
-        const auto start = std::chrono::steady_clock::now();
-        scope.readout->refresh();
-        us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        cpu_us.push_back(thread_cpu_us() - cpu_start);
-    }
+    PassTimes times;
+    for (auto _ : state) times.time([&] { scope.readout->refresh(); });
     if (scope.table.rowCount() != CHANNELS || scope.step_figures.text().isEmpty())
         state.SkipWithError("the readout is not filled");
-    state.counters["median_us"] = median(us);
-    state.counters["cpu_median_us"] = median(cpu_us);
+    times.report(state);
     state.SetItemsProcessed(state.iterations() * CHANNELS * FRAME_SAMPLES);
 }
 BENCHMARK(BM_readout)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
@@ -186,35 +167,31 @@ void BM_drag(benchmark::State& state) {
     const double from = view.lines->pixel_x(CursorLines::A);
     send(w, QEvent::MouseButtonPress, QPointF(from, y), Qt::LeftButton, Qt::LeftButton);
     const int renders = view.canvas.render_count();
-    std::vector<double> us;
+    PassTimes times;
     int step = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double x = from + 200 * std::sin(0.05 * ++step);
-        send(w, QEvent::MouseMove, QPointF(x, y), Qt::NoButton, Qt::LeftButton);
-        view.settle();
-        us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
+        times.time([&] {
+            const double x = from + 200 * std::sin(0.05 * ++step);
+            send(w, QEvent::MouseMove, QPointF(x, y), Qt::NoButton, Qt::LeftButton);
+            view.settle();
+        });
     }
     send(w, QEvent::MouseButtonRelease, QPointF(from, y), Qt::LeftButton, Qt::NoButton);
     if (view.canvas.render_count() != renders) state.SkipWithError("a drag redrew the points");
-    state.counters["median_us"] = median(us);
+    times.report(state);
 }
 BENCHMARK(BM_drag)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(3);
 
 void repaint(benchmark::State& state, bool with_data) {
     TimeView view(with_data);
-    std::vector<double> us;
+    PassTimes times;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        view.canvas.repaint_now();
-        view.settle();
-        us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
+        times.time([&] {
+            view.canvas.repaint_now();
+            view.settle();
+        });
     }
-    state.counters["median_us"] = median(us);
+    times.report(state);
 }
 void BM_full_repaint(benchmark::State& state) {
     repaint(state, true);
@@ -278,9 +255,6 @@ int write_frame(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* prefix = "--write-frame=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0)
-            return write_frame(argv[i] + std::strlen(prefix));
+    if (const char* path = write_frame_option(argc, argv)) return write_frame(path);
     return run_gui_benchmarks(argc, argv);
 }

@@ -16,18 +16,18 @@
 
 #include <QString>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "math_expression.h"
 #include "math_filter.h"
 #include "output_streamer_structure.h"
+#include "pass_times.h"
 #include "plot_data.h"
+#include "write_frame_option.h"
 
 namespace {
 
@@ -116,33 +116,17 @@ void compute(const std::vector<MathChannel>& channels, std::vector<std::vector<d
     }
 }
 
-double thread_cpu_us() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
-
-double median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 void BM_math_channels(benchmark::State& state) {
     const std::vector<MathChannel> channels = parse_channels();
     std::vector<std::vector<double>> out(channels.size(), std::vector<double>(SAMPLES));
-    std::vector<double> us, cpu_us;
+    PassTimes times;
     for (auto _ : state) {
-        const double cpu_start = thread_cpu_us();
-        const auto start = std::chrono::steady_clock::now();
-        compute(channels, out);
-        benchmark::DoNotOptimize(out.back().data());
-        us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        cpu_us.push_back(thread_cpu_us() - cpu_start);
+        times.time([&] {
+            compute(channels, out);
+            benchmark::DoNotOptimize(out.back().data());
+        });
     }
-    state.counters["median_us"] = median(us);
-    state.counters["cpu_median_us"] = median(cpu_us);
+    times.report(state);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(channels.size() * SAMPLES));
 }
 BENCHMARK(BM_math_channels)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(5);
@@ -172,10 +156,7 @@ int write_frame(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* prefix = "--write-frame=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0)
-            return write_frame(argv[i] + std::strlen(prefix));
+    if (const char* path = write_frame_option(argc, argv)) return write_frame(path);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

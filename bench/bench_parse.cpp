@@ -17,6 +17,7 @@
 #include <ctime>
 #include <vector>
 
+#include "pass_times.h"
 #include "plot_data.h"
 
 namespace {
@@ -64,18 +65,6 @@ QByteArray realistic_block(int raw_fields) {
     return bytes;
 }
 
-double thread_cpu_us() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e6 + now.tv_nsec * 1e-3;
-}
-
-double median(std::vector<double>& values) {
-    if (values.empty()) return 0.0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 // Blocks between two restarts of the capture, so an active capture stays at a realistic size
 // (at most 10 s) during long runs.
 constexpr int CAPTURE_BLOCKS = 100;
@@ -93,18 +82,9 @@ void parse(benchmark::State& state, bool capture) {
     // Each block is also timed alone: the median per block (the "block_median_us" counter) is
     // what parse_numpy.py compares, and on a busy machine it leaves out blocks that were
     // preempted, which the mean per iteration does not.
-    std::vector<double> block_us;
-    std::vector<double> block_cpu_us;
-    block_us.reserve(1 << 16);
-    block_cpu_us.reserve(1 << 16);
+    PassTimes block_times(1 << 16);
     for (auto _ : state) {
-        const double cpu_start = thread_cpu_us();
-        const auto start = std::chrono::steady_clock::now();
-        data.parse_new_block(block);
-        block_us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        block_cpu_us.push_back(thread_cpu_us() - cpu_start);
+        block_times.time([&] { data.parse_new_block(block); });
         if (capture && ++blocks % CAPTURE_BLOCKS == 0) {
             data.plot_2d.stop();
             data.plot_2d.start();
@@ -112,8 +92,7 @@ void parse(benchmark::State& state, bool capture) {
     }
     benchmark::DoNotOptimize(data.data_plot.front().constData());
     state.SetBytesProcessed(state.iterations() * block.size());
-    state.counters["block_median_us"] = median(block_us);
-    state.counters["block_cpu_median_us"] = median(block_cpu_us);
+    block_times.report(state, "block_");
 }
 
 void BM_parse_new_block_capture_inactive(benchmark::State& state) {

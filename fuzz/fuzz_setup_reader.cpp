@@ -6,11 +6,11 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "../tests/core/setup_fixture.h"
 #include "setup_error.h"
 #include "setup_reader.h"
 #include "setup_writer.h"
@@ -24,46 +24,12 @@ namespace {
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// The window as a model: every part set, to values that differ from any a small file gives.
-Setup window_model() {
-    Setup s;
-    s.connection = Setup::Connection{QStringLiteral("127.0.0.1"), 50602};
-    Setup::Scope scope;
-    scope.channels = 4;
-    scope.display_time_s = 0.5;
-    scope.auto_redraw = true;
-    scope.trigger = {ControlChoices::TRIGGER_MODES.first(),
-                     std::nullopt,
-                     ControlChoices::TRIGGER_CONDITIONS.first(),
-                     ControlChoices::NO_REFERENCE,
-                     0,
-                     20};
-    s.scope = scope;
-    Setup::Trajectory trajectory;
-    trajectory.axis_x = 1;
-    trajectory.axis_y = 2;
-    trajectory.point_step = 10;
-    trajectory.view = ControlChoices::VIEW_XY;
-    s.trajectory = trajectory;
-    s.frequency = Setup::Frequency{ControlChoices::FREQUENCY_SOURCES.first(),
-                                   std::nullopt,
-                                   std::nullopt,
-                                   ControlChoices::FREQUENCY_VIEWS.first(),
-                                   ControlChoices::FREQUENCY_WINDOWS.first(),
-                                   8192,
-                                   false,
-                                   false};
-    s.window = Setup::Window{1366, 768, QStringLiteral("tab_scope")};
-    s.math = QJsonObject{{QStringLiteral("model"), true}};
-    return s;
-}
-
 QByteArray fuzzed_file(FuzzedDataProvider& input) {
     if (input.ConsumeBool()) {
         const std::string bytes = input.ConsumeRemainingBytesAsString();
         return QByteArray(bytes.data(), int(bytes.size()));
     }
-    static const QByteArray good = SetupWriter::to_json(window_model());
+    static const QByteArray good = SetupWriter::to_json(full_setup());
     QByteArray file = good;
     const int changes = input.ConsumeIntegralInRange<int>(1, 4);
     for (int i = 0; i < changes && input.remaining_bytes() > 0; ++i) {
@@ -96,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const QByteArray file = fuzzed_file(input);
 
-    const Setup before = window_model();
+    const Setup before = full_setup();
     Setup window = before;
     Setup loaded;
     try {
