@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
@@ -7,6 +9,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "oscilloscope.h"
 #include "scope_tab.h"
@@ -126,6 +129,57 @@ TEST_F(WindowFitTest, PlotsKeepMostOfTheWidthAndPanelsScrollUnclipped) {
                 EXPECT_GE(readout->width(), readout->minimumSizeHint().width());
             }
         }
+    }
+}
+
+// Scrolling a side panel with the wheel over a combo or spin box scrolls the panel and leaves
+// the box's value alone; a box the user has clicked into takes the wheel as before.
+TEST_F(WindowFitTest, WheelOverAnUnfocusedBoxScrollsThePanel) {
+    const struct {
+        int tab;
+        const char* panel;
+        const char* box;
+    } cases[] = {{0, "scroll_area_scope_controls", "combo_box_time_to_show"},
+                 {0, "scroll_area_scope_controls", "spin_box_trigger_level"},
+                 {1, "scroll_area_controls_2d", "combo_box_2d_frequency_view"},
+                 {2, "scroll_area_frequency_controls", "combo_box_freq_window"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        show_at({1024, 640}, c.tab);
+        auto* panel = find<QScrollArea>(c.panel);
+        auto* box = find<QWidget>(c.box);
+        ASSERT_TRUE(panel && box);
+        QScrollBar* bar = panel->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the panel must scroll at this size";
+        const auto value = [box]() -> QVariant {
+            if (auto* combo = qobject_cast<QComboBox*>(box)) return combo->currentIndex();
+            return qobject_cast<QAbstractSpinBox*>(box)->text();
+        };
+        const auto wheel = [box](int steps) {
+            const QPointF at(box->width() / 2.0, box->height() / 2.0);
+            QWheelEvent event(at, box->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * steps),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(box, &event);
+        };
+        bar->setValue(bar->maximum() / 2);
+        window.setFocus();
+        const QVariant before = value();
+        const int scrolled = bar->value();
+        wheel(-1);
+        EXPECT_EQ(value(), before);
+        const int down = bar->value();
+        EXPECT_GT(down, scrolled);
+        wheel(1);
+        EXPECT_EQ(value(), before);
+        EXPECT_LT(bar->value(), down);
+
+        QApplication::setActiveWindow(&window);
+        box->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }, 2000));
+        wheel(-1);
+        if (value() == before) wheel(1);  // the last of its list
+        EXPECT_NE(value(), before);
+        EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
     }
 }
 
