@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "label_report.h"
 #include "oscilloscope.h"
 #include "scope_tab.h"
 #include "window_form.h"
@@ -180,6 +182,67 @@ TEST_F(WindowFitTest, WheelOverAnUnfocusedBoxScrollsThePanel) {
         if (value() == before) wheel(1);  // the last of its list
         EXPECT_NE(value(), before);
         EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    }
+}
+
+// A long reason in Russian, with a path and the system's words, is shown whole in every label
+// that reports an outcome: every line of it, at 1366 x 768, without the window growing.
+TEST_F(WindowFitTest, LongReasonsAreShownWhole) {
+    const QString reason = QString::fromUtf8(
+        "Ошибка сохранения: /home/инженер/измерения/стенд_2/data_saved/"
+        "2026_12_17_23_59_59_export/field_204.dat — нет места на диске (устройство заполнено), "
+        "записано 1048576 байт из 3200000; папка выгрузки удалена целиком");
+    const struct {
+        int tab;
+        const char* label;
+        bool by_report;  // set through LabelReport, as the saved-data and frequency labels are
+    } cases[] = {{0, "label_save_data", true},    {0, "label_open_data", true},
+                 {1, "label_save_data_2d", true}, {1, "label_open_data_2d", true},
+                 {2, "label_freq_save", true},    {3, "label_record_state", false},
+                 {0, "label_setup", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* label = find<QLabel>(c.label);
+        ASSERT_TRUE(label);
+        show_at({1366, 768}, c.tab);
+        if (c.by_report) {
+            LabelReport::show_error(label, reason);
+        } else {
+            // As the set-up and recorder controllers show their reasons.
+            label->setText(reason);
+            label->setStyleSheet(Oscilloscope::ERROR_STYLE);
+        }
+        show_at({1366, 768}, c.tab);
+        EXPECT_EQ(window.size(), QSize(1366, 768));
+        ASSERT_TRUE(label->isVisible());
+        const int lines_height =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), lines_height);
+        if (!label->wordWrap()) {
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+        // Within the window; in a side panel, whole in its view once scrolled to.
+        QScrollArea* panel = nullptr;
+        for (QWidget* up = label->parentWidget(); up && !panel; up = up->parentWidget())
+            panel = qobject_cast<QScrollArea*>(up);
+        if (panel) {
+            // Twice: the first scroll may come before the panel has laid out the new lines.
+            for (int i = 0; i < 2; ++i) {
+                panel->ensureWidgetVisible(label, 0, 0);
+                QTest::qWait(20);
+            }
+            const QRect in_view(label->mapTo(panel->viewport(), QPoint(0, 0)), label->size());
+            EXPECT_TRUE(panel->viewport()->rect().contains(in_view)) << c.label;
+        }
+        const QRect in_window(label->mapTo(&window, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(window.rect().contains(in_window)) << c.label;
+        EXPECT_FALSE(label->text().isEmpty());
+        if (c.by_report) {
+            LabelReport::show(label, QString());
+        } else {
+            label->clear();
+            label->setStyleSheet(QString());
+        }
     }
 }
 
