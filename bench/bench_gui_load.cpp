@@ -125,9 +125,8 @@ void BM_GuiUnderLiveStream(benchmark::State& state) {
     tab.change_time();
     ScopeTable& table = tab.table();
     for (int ch = 0; ch < Oscilloscope::CHANNELS_NUMBER; ++ch) {
-        table.check_box_ch[ch]->setChecked(true);
-        table.source_choice_ch[ch]->select_item(QString::fromUtf8(FIELDS[ch]));
-        tab.register_channel(ch);
+        table.set_on(ch, true);
+        table.choose_field(ch, QString::fromUtf8(FIELDS[ch]));
     }
     form_widget<QSpinBox>(&window, "box_port_data")->setValue(match.captured(1).toInt());
     window.connect_client();

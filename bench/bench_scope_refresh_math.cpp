@@ -51,7 +51,7 @@ void set_up(bool math_on) {
         ScopeTab& tab = window->scope_tab();
         tab.canvas().change_time_to_show(FRAME_SECONDS);
         for (int ch = 0; ch < 4; ++ch) {
-            tab.table().check_box_ch[ch]->setChecked(true);
+            tab.table().set_on(ch, true);
             tab.canvas().register_plot(ch, QString::fromUtf8(FIELDS[ch]), true);
         }
         for (int row = 0; row < MathChannels::ROWS; ++row) {

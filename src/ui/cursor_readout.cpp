@@ -235,3 +235,22 @@ void CursorReadout::_fill_step() {
     }
     _w.step_figures->setText(step_text(figures));
 }
+
+Setup::ScopeCursors CursorReadout::setup_part() const {
+    Setup::ScopeCursors cursors;
+    cursors.on = _w.check_box->isChecked();
+    cursors.a_s = _w.spin_a->value();
+    cursors.b_s = _w.spin_b->value();
+    const int step = _w.step_channel ? _w.step_channel->currentData().toInt() : 0;
+    if (step > 0) cursors.step_channel = step;
+    return cursors;
+}
+
+void CursorReadout::apply_setup(const Setup::Cursors& cursors, std::optional<int> step_channel) {
+    _w.spin_a->setValue(cursors.a_s);
+    _w.spin_b->setValue(cursors.b_s);
+    if (_w.step_channel)
+        _w.step_channel->setCurrentIndex(
+            std::max(0, _w.step_channel->findData(step_channel.value_or(0))));
+    _w.check_box->setChecked(cursors.on);
+}

@@ -5,9 +5,11 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "cursor_lines.h"
 #include "readout_frame.h"
+#include "setup.h"
 
 class PlotCanvas;
 struct StepFigures;
@@ -66,7 +68,11 @@ public:
     void set_panel_allowed(bool allowed);
 
     const CursorLines& lines() const { return *_lines; }
-    const Widgets& widgets() const { return _w; }
+    // The cursors as a set-up holds them (step channel 0 or none: «—»).
+    Setup::ScopeCursors setup_part() const;
+    // Puts the cursors where a set-up has them, through the controls' own handlers; the step
+    // channel only where there is a choice of it.
+    void apply_setup(const Setup::Cursors& cursors, std::optional<int> step_channel = {});
     // The step figures as one line of text; a missing figure shows as NONE.
     static QString step_text(const StepFigures& figures);
     // A row's heading: the channel's number as its table shows it, then the field it shows.

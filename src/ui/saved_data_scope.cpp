@@ -15,14 +15,9 @@
 SavedDataScope::SavedDataScope(QWidget* form, ScopeCanvas& scope, ScopeTable& table)
     : SavedDataController(form, QString()), _scope(scope), _table(table) {
     // After the tab's own handlers: the reference follows each channel's new state.
-    for (int num = 0; num < scope.num_plots; ++num) {
-        connect(table.check_box_ch[num], &QCheckBox::stateChanged, this,
-                [this] { _show_reference(); });
-        connect(table.source_choice_ch[num], QOverload<int>::of(&QComboBox::activated), this,
-                [this] { _show_reference(); });
-        connect(table.multiply_ch[num], QOverload<int>::of(&QComboBox::activated), this,
-                [this] { _show_reference(); });
-    }
+    connect(&table, &ScopeTable::ticked, this, [this] { _show_reference(); });
+    connect(&table, &ScopeTable::field_chosen, this, [this] { _show_reference(); });
+    connect(&table, &ScopeTable::multiplier_chosen, this, [this] { _show_reference(); });
     connect(form_widget<QComboBox>(form, QStringLiteral("combo_box_num_ch")),
             QOverload<int>::of(&QComboBox::activated), this, [this] { _show_reference(); });
 }
@@ -37,7 +32,7 @@ QVector<double> SavedDataScope::frame_times(int n) {
 
 bool SavedDataScope::_drawn(int num) const {
     return _scope.channel_bind[num] != ScopeCanvas::UNBOUND && _scope.trace_visible(num) &&
-           num < _table.current_rows;
+           num < _table.rows();
 }
 
 void SavedDataScope::_show_reference() {
@@ -70,7 +65,7 @@ QString SavedDataScope::_write_csv(const QString& title) {
         if (!_drawn(num)) continue;
         const int field = _scope.channel_bind[num];
         CsvWriter::Column column;
-        column.name = _table.channel_structure.fields_map[static_cast<size_t>(field)].first;
+        column.name = _table.layout().fields_map[static_cast<size_t>(field)].first;
         column.values = _scope.plots[static_cast<size_t>(num)]->y_data();
         columns.push_back(std::move(column));
     }

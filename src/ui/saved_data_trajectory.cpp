@@ -30,13 +30,13 @@ QVector<double> thinned(const Series& values, int step, double coef = 1.0) {
 SavedDataTrajectory::SavedDataTrajectory(QWidget* form, Canvas2D& views,
                                          AcquisitionSession& session)
     : SavedDataController(form, QStringLiteral("_2d")),
-      check_box_color_by_error_2d(
+      _check_box_color_by_error_2d(
           form_widget<QCheckBox>(form, QStringLiteral("check_box_color_by_error_2d"))),
       _views(views),
       _session(session) {
     error_path = views.canvas->color_path(ERROR_SCALE_LABEL);
-    check_box_color_by_error_2d->setChecked(false);
-    connect(check_box_color_by_error_2d, &QCheckBox::toggled, this,
+    _check_box_color_by_error_2d->setChecked(false);
+    connect(_check_box_color_by_error_2d, &QCheckBox::toggled, this,
             [this](bool on) { set_color_by_error(on); });
     views.on_path_set = [this] {
         if (error_path->visible()) _update_error_path();
@@ -44,12 +44,8 @@ SavedDataTrajectory::SavedDataTrajectory(QWidget* form, Canvas2D& views,
 
     // After the tab's own handlers: the reference follows the time rows and the point step.
     TimeViewBox& box = *views.time_view_box;
-    for (int num = 0; num < Canvas2D::NUMBER_OF_TIME_PLOTS; ++num) {
-        connect(box.check_box_ch[num], &QCheckBox::stateChanged, this,
-                [this] { _show_reference(); });
-        connect(box.multiply_ch[num], QOverload<int>::of(&QComboBox::activated), this,
-                [this] { _show_reference(); });
-    }
+    connect(&box, &TimeViewBox::ticked, this, [this] { _show_reference(); });
+    connect(&box, &TimeViewBox::multiplier_chosen, this, [this] { _show_reference(); });
     connect(form_widget<QComboBox>(form, QStringLiteral("combo_box_2d_frequency_view")),
             QOverload<int>::of(&QComboBox::activated), this, [this] { _show_reference(); });
     connect(form_widget<QRadioButton>(form, QStringLiteral("radio_button_traj_2d")),
@@ -69,9 +65,14 @@ void SavedDataTrajectory::_repaint_path_if_due() {
     _views.canvas->request_repaint();
 }
 
+bool SavedDataTrajectory::colors_by_error() const {
+    return _check_box_color_by_error_2d->isChecked();
+}
+
 void SavedDataTrajectory::set_color_by_error(bool on) {
     Canvas2D& views = _views;
-    if (check_box_color_by_error_2d->isChecked() != on) check_box_color_by_error_2d->setChecked(on);
+    if (_check_box_color_by_error_2d->isChecked() != on)
+        _check_box_color_by_error_2d->setChecked(on);
     views.plot_pos->set_visible(!on);
     error_path->set_visible(on);
     if (on) _update_error_path();
@@ -116,7 +117,7 @@ void SavedDataTrajectory::_show_reference() {
         for (int k = 0; k < time.size(); ++k) time[k] = Plot2D::sample_time(k);
         for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
             PlotTrace* trace = reference_time[static_cast<size_t>(i)];
-            if (!views.time_view_box->check_box_ch[i]->isChecked()) {
+            if (!views.time_view_box->is_on(i)) {
                 trace->clear();
                 continue;
             }

@@ -30,8 +30,9 @@ public:
 
     // Colours the X-Y path by √(e_x² + e_y²), e = reference − actual, or draws it in one colour.
     void set_color_by_error(bool on);
+    // Whether «Цвет по ошибке» is ticked.
+    bool colors_by_error() const;
 
-    QCheckBox* check_box_color_by_error_2d;
     // Made with the first reference.
     PlotTrace* reference_path = nullptr;
     std::array<PlotTrace*, Plot2D::NUMBER_OF_SERIES> reference_time{};
@@ -48,6 +49,7 @@ private:
     // A path repaint waits for its view to be shown.
     void _repaint_path_if_due();
 
+    QCheckBox* _check_box_color_by_error_2d;
     Canvas2D& _views;
     AcquisitionSession& _session;
     bool _path_repaint_due = false;

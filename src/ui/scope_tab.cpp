@@ -46,7 +46,12 @@ ScopeTab::ScopeTab(QWidget* form, AcquisitionSession& session, int channels)
 
     _table = std::make_unique<ScopeTable>(
         form_widget<QGridLayout>(form, QStringLiteral("grid_layout")), channels);
-    for (int num = 0; num < channels; ++num) _start_bind_ch(num);
+    connect(_table.get(), &ScopeTable::ticked, this, [this](int num) { change_view(num); });
+    connect(_table.get(), &ScopeTable::field_chosen, this,
+            [this](int num) { register_channel(num); });
+    connect(_table.get(), &ScopeTable::multiplier_chosen, this,
+            [this](int num) { change_multiply_coef(num); });
+    for (int num = 0; num < channels; ++num) change_view(num);
     connect(_combo_box_num_ch, QOverload<int>::of(&QComboBox::activated), this,
             [this] { change_number(); });
     connect(_combo_box_time_to_show, QOverload<int>::of(&QComboBox::activated), this,
@@ -65,16 +70,6 @@ ScopeTab::ScopeTab(QWidget* form, AcquisitionSession& session, int channels)
 
 ScopeTab::~ScopeTab() = default;
 
-void ScopeTab::_start_bind_ch(int num) {
-    connect(_table->check_box_ch[num], &QCheckBox::stateChanged, this,
-            [this, num] { change_view(num); });
-    change_view(num);
-    connect(_table->source_choice_ch[num], QOverload<int>::of(&QComboBox::activated), this,
-            [this, num] { register_channel(num); });
-    connect(_table->multiply_ch[num], QOverload<int>::of(&QComboBox::activated), this,
-            [this, num] { change_multiply_coef(num); });
-}
-
 void ScopeTab::_build_cursors(QWidget* form) {
     CursorReadout::Widgets w = CursorReadout::form_widgets(form, QString());
     w.step_channel = form_widget<QComboBox>(form, QStringLiteral("combo_box_step_channel"));
@@ -87,18 +82,17 @@ void ScopeTab::_build_cursors(QWidget* form) {
         ReadoutFrame frame;
         frame.times = scope.data_x;
         for (int i = 0; i < scope.num_plots; ++i) {
-            const bool on = i < table.current_rows && table.check_box_ch[i]->isChecked() &&
-                            scope.channel_bind[i] != ScopeCanvas::UNBOUND;
+            const bool on =
+                i < table.rows() && table.is_on(i) && scope.channel_bind[i] != ScopeCanvas::UNBOUND;
             if (!on) continue;
             const auto& [times, values] = scope.shown_samples[i];
-            frame.channels.push_back(
-                {CursorReadout::row_heading(i + 1, table.source_choice_ch[i]->currentText()),
-                 times,
-                 values,
-                 scope.multiply_coef[i],
-                 i + 1,
-                 QColor(ScopeColors::PLOT_COLORS.at(i)),
-                 {}});
+            frame.channels.push_back({CursorReadout::row_heading(i + 1, table.field_text(i)),
+                                      times,
+                                      values,
+                                      scope.multiply_coef[i],
+                                      i + 1,
+                                      QColor(ScopeColors::PLOT_COLORS.at(i)),
+                                      {}});
         }
         for (int row = 0; row < MathChannels::ROWS; ++row) {
             if (!math.is_on(row) || math.values(row).isEmpty()) continue;
@@ -119,18 +113,15 @@ void ScopeTab::_build_cursors(QWidget* form) {
 
     // After the tab's own handlers: the readout sees the channel as it now is.
     const auto refresh = [this] { _cursors->refresh(); };
-    for (int i = 0; i < scope.num_plots; ++i) {
-        connect(table.check_box_ch[i], &QCheckBox::stateChanged, this, refresh);
-        connect(table.source_choice_ch[i], QOverload<int>::of(&QComboBox::activated), this,
-                refresh);
-        connect(table.multiply_ch[i], QOverload<int>::of(&QComboBox::activated), this, refresh);
-    }
+    connect(&table, &ScopeTable::ticked, this, refresh);
+    connect(&table, &ScopeTable::field_chosen, this, refresh);
+    connect(&table, &ScopeTable::multiplier_chosen, this, refresh);
     connect(_combo_box_num_ch, QOverload<int>::of(&QComboBox::activated), this, refresh);
     connect(_math.get(), &MathChannels::changed, this, refresh);
 }
 
 void ScopeTab::_build_math(QWidget* form) {
-    _math = std::make_unique<MathChannels>(form, *_canvas, _table->channel_structure, _session);
+    _math = std::make_unique<MathChannels>(form, *_canvas, _table->layout(), _session);
     MathChannels& math = *_math;
     _canvas->extra_fields = [&math] { return math.fields(); };
     _canvas->take_extra = [&math](const std::vector<Series>& series) { math.take_frame(series); };
@@ -157,9 +148,9 @@ void ScopeTab::refresh_task() {
 
 std::vector<int> ScopeTab::ticked_fields() const {
     std::vector<int> fields;
-    for (int i = 0; i < _table->current_rows && i < _canvas->num_plots; ++i) {
+    for (int i = 0; i < _table->rows() && i < _canvas->num_plots; ++i) {
         const int field = _canvas->channel_bind[i];
-        if (!_table->check_box_ch[i]->isChecked() || field == ScopeCanvas::UNBOUND) continue;
+        if (!_table->is_on(i) || field == ScopeCanvas::UNBOUND) continue;
         if (std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
     }
     return fields;
@@ -170,20 +161,20 @@ TriggerSettings ScopeTab::trigger_settings() const {
 }
 
 void ScopeTab::change_view(int num) {
-    if (_table->check_box_ch[num]->isChecked())
+    if (_table->is_on(num))
         _canvas->show_plot(num);
     else
         _canvas->hide_plot(num);
 }
 
 void ScopeTab::register_channel(int num) {
-    const QString text = _table->source_choice_ch[num]->currentText();
-    if (text.isEmpty() || TreeComboBox::is_heading(text)) return;
-    _canvas->register_plot(num, text, _table->check_box_ch[num]->isChecked());
+    const std::optional<QString> field = _table->field(num);
+    if (!field) return;
+    _canvas->register_plot(num, *field, _table->is_on(num));
 }
 
 void ScopeTab::change_multiply_coef(int num) {
-    _canvas->register_multiply_coef(num, _table->multiply_ch[num]->currentText().toDouble());
+    _canvas->register_multiply_coef(num, _table->multiplier(num));
 }
 
 void ScopeTab::change_number() {

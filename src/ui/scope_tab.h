@@ -70,7 +70,6 @@ public:
     MathChannels& math() { return *_math; }
 
 private:
-    void _start_bind_ch(int num);
     void _build_math(QWidget* form);
     void _build_cursors(QWidget* form);
     // Selects the display time whose frame holds `blocks`, adding it to the list when missing.

@@ -14,57 +14,19 @@
 #include "scope_table.h"
 #include "scope_trigger.h"
 
-namespace {
-
-Setup::ScopeCursors cursors_of(const CursorReadout& readout) {
-    const CursorReadout::Widgets& w = readout.widgets();
-    Setup::ScopeCursors cursors;
-    cursors.on = w.check_box->isChecked();
-    cursors.a_s = w.spin_a->value();
-    cursors.b_s = w.spin_b->value();
-    const int step = w.step_channel ? w.step_channel->currentData().toInt() : 0;
-    if (step > 0) cursors.step_channel = step;
-    return cursors;
-}
-
-Setup::Trigger trigger_of(const ScopeTrigger& trigger) {
-    Setup::Trigger part;
-    part.mode = trigger.combo_box_trigger_mode->currentText();
-    part.field = ControlChoice::chosen(trigger.combo_box_trigger_source);
-    part.condition = trigger.combo_box_trigger_condition->currentText();
-    part.reference = ControlChoice::chosen(trigger.combo_box_trigger_reference)
-                         .value_or(ControlChoices::NO_REFERENCE);
-    part.level = trigger.spin_box_trigger_level->value();
-    part.position_percent = trigger.spin_box_trigger_position->value();
-    return part;
-}
-
-void apply_trigger(ScopeTrigger& trigger, const Setup::Trigger& part) {
-    ControlChoice::choose(trigger.combo_box_trigger_source, part.field);
-    ControlChoice::choose(trigger.combo_box_trigger_condition, part.condition);
-    ControlChoice::choose(trigger.combo_box_trigger_reference,
-                          std::optional<QString>(part.reference));
-    trigger.spin_box_trigger_level->setValue(static_cast<int>(part.level));
-    trigger.spin_box_trigger_position->setValue(part.position_percent);
-    // Last: the mode arms the trigger with every other setting in place.
-    ControlChoice::choose(trigger.combo_box_trigger_mode, part.mode);
-}
-
-}  // namespace
-
 Setup::Scope ScopeTab::setup_part() const {
     Setup::Scope part;
     part.channels = _combo_box_num_ch->currentText().toInt();
     for (int i = 0; i < ControlChoices::SCOPE_CHANNELS && i < _canvas->num_plots; ++i) {
         Setup::ScopeRow& row = part.rows[static_cast<size_t>(i)];
-        row.on = _table->check_box_ch[i]->isChecked();
-        row.field = ControlChoice::chosen(_table->source_choice_ch[i]);
-        row.multiplier = _table->multiply_ch[i]->currentText().toDouble();
+        row.on = _table->is_on(i);
+        row.field = _table->field(i);
+        row.multiplier = _table->multiplier(i);
     }
     part.display_time_s = _combo_box_time_to_show->currentText().toDouble();
     part.auto_redraw = _check_box_auto_redraw->isChecked();
-    part.cursors = cursors_of(*_cursors);
-    part.trigger = trigger_of(*_trigger);
+    part.cursors = _cursors->setup_part();
+    part.trigger = _trigger->setup_part();
     return part;
 }
 
@@ -72,15 +34,12 @@ void ScopeTab::apply_setup(const Setup::Scope& part) {
     ControlChoice::choose(_combo_box_num_ch, QString::number(part.channels));
     for (int i = 0; i < ControlChoices::SCOPE_CHANNELS && i < _canvas->num_plots; ++i) {
         const Setup::ScopeRow& row = part.rows[static_cast<size_t>(i)];
-        _table->check_box_ch[i]->setChecked(row.on);
-        ControlChoice::choose(_table->multiply_ch[i],
-                              ControlChoices::multiply_text(row.multiplier));
-        TreeComboBox* picker = _table->source_choice_ch[i];
+        _table->set_on(i, row.on);
+        _table->choose_multiplier(i, ControlChoices::multiply_text(row.multiplier));
         if (i >= part.channels) {
             // A hidden row keeps its choice in the picker only, as after fewer channels.
-            const QSignalBlocker quiet(picker);
-            ControlChoice::choose(picker, row.field);
-        } else if (!ControlChoice::choose(picker, row.field) || !row.field) {
+            _table->choose_field(i, row.field, true);
+        } else if (!_table->choose_field(i, row.field) || !row.field) {
             _canvas->hide_plot(i);
             _canvas->channel_bind[i] = ScopeCanvas::UNBOUND;
             _canvas->remove_plot(i);
@@ -91,14 +50,8 @@ void ScopeTab::apply_setup(const Setup::Scope& part) {
     change_time();
     _check_box_auto_redraw->setChecked(part.auto_redraw);
 
-    const CursorReadout::Widgets& w = _cursors->widgets();
-    w.spin_a->setValue(part.cursors.a_s);
-    w.spin_b->setValue(part.cursors.b_s);
-    if (w.step_channel)
-        w.step_channel->setCurrentIndex(
-            std::max(0, w.step_channel->findData(part.cursors.step_channel.value_or(0))));
-    w.check_box->setChecked(part.cursors.on);
+    _cursors->apply_setup(part.cursors, part.cursors.step_channel);
     _cursors->refresh();
 
-    apply_trigger(*_trigger, part.trigger);
+    _trigger->apply_setup(part.trigger);
 }

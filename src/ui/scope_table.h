@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "control_choices.h"
@@ -15,8 +18,12 @@ class TreeComboBox;
 
 // The scope's channel table: one row per shown channel with a visibility box, a colour swatch,
 // a field picker and a multiplier, laid into the window's grid below its heading row 0.
-// Rows are shown and hidden, never destroyed.
-class ScopeTable {
+// Rows are shown and hidden, never destroyed. The row widgets are named by the channel's number
+// as the table shows it (check_box_ch_1, label_ch_1, combo_box_field_ch_1,
+// combo_box_multiply_ch_1, ...); the tab reaches them through the calls below.
+class ScopeTable : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr int CHECK_BOX_COL = 0;
     static constexpr int LABEL_COL = 1;
@@ -26,24 +33,47 @@ public:
     static constexpr double DEFAULT_MULTIPLIER = ControlChoices::DEFAULT_MULTIPLIER;
     static constexpr int SWATCH_MIN_WIDTH = 100;
     static constexpr int DEFAULT_ROWS = 4;
+    static inline const QString CHECK_BOX_NAME = QStringLiteral("check_box_ch_%1");
+    static inline const QString SWATCH_NAME = QStringLiteral("label_ch_%1");
+    static inline const QString FIELD_NAME = QStringLiteral("combo_box_field_ch_%1");
+    static inline const QString MULTIPLIER_NAME = QStringLiteral("combo_box_multiply_ch_%1");
 
     ScopeTable(QGridLayout* table, int channels_number, int rows = DEFAULT_ROWS);
-    ScopeTable(const ScopeTable&) = delete;
-    ScopeTable& operator=(const ScopeTable&) = delete;
 
-    void add_row(int row);
-    void remove_row(int row);
     void update_with_rows(int rows);
+    // Rows shown.
+    int rows() const { return _rows; }
+    const OutputStreamerStructure& layout() const { return _layout; }
 
-    QGridLayout* table;
-    OutputStreamerStructure channel_structure;
-    std::vector<QCheckBox*> check_box_ch;
-    std::vector<QLabel*> label_ch;
-    std::vector<TreeComboBox*> source_choice_ch;
-    std::vector<QComboBox*> multiply_ch;
-    int current_rows = 0;
+    bool is_on(int ch) const;
+    void set_on(int ch, bool on);
+    // The picker's text (a heading or empty while nothing is chosen), and the field chosen.
+    QString field_text(int ch) const;
+    std::optional<QString> field(int ch) const;
+    // Chooses a field (none: an empty picker) as a user would, the handlers run; `quietly`: the
+    // picker only, no handler. False when the picker has no such field.
+    bool choose_field(int ch, const std::optional<QString>& field, bool quietly = false);
+    double multiplier(int ch) const;
+    // Chooses a multiplier by its text, as a user would; false when the list has none such.
+    bool choose_multiplier(int ch, const QString& text);
+
+signals:
+    // A row's box ticked or unticked, its field or its multiplier chosen.
+    void ticked(int ch);
+    void field_chosen(int ch);
+    void multiplier_chosen(int ch);
 
 private:
+    void _add_row(int row);
+    void _remove_row(int row);
     int _default_multiplier_index() const;
     std::array<QWidget*, 4> _row_widgets(int ch) const;
+
+    QGridLayout* _table;
+    OutputStreamerStructure _layout;
+    std::vector<QCheckBox*> _check_box_ch;
+    std::vector<QLabel*> _label_ch;
+    std::vector<TreeComboBox*> _source_choice_ch;
+    std::vector<QComboBox*> _multiply_ch;
+    int _rows = 0;
 };

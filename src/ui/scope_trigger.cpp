@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "acquisition_session.h"
+#include "control_choice.h"
 #include "form_error.h"
 #include "form_widget.h"
 #include "lookup_error.h"
@@ -34,38 +35,40 @@ T item_of(const T (&items)[N], int index) {
 ScopeTrigger::ScopeTrigger(QWidget* form, AcquisitionSession& session,
                            std::function<void()> apply_time)
     : _session(session), _apply_time(std::move(apply_time)) {
-    combo_box_trigger_mode = form_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_mode"));
-    combo_box_trigger_source = _replace_with_tree(form, QStringLiteral("combo_box_trigger_source"));
-    combo_box_trigger_condition =
+    _combo_box_trigger_mode =
+        form_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_mode"));
+    _combo_box_trigger_source =
+        _replace_with_tree(form, QStringLiteral("combo_box_trigger_source"));
+    _combo_box_trigger_condition =
         form_widget<QComboBox>(form, QStringLiteral("combo_box_trigger_condition"));
-    combo_box_trigger_reference =
+    _combo_box_trigger_reference =
         _replace_with_tree(form, QStringLiteral("combo_box_trigger_reference"));
-    spin_box_trigger_level = form_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_level"));
-    spin_box_trigger_position =
+    _spin_box_trigger_level = form_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_level"));
+    _spin_box_trigger_position =
         form_widget<QSpinBox>(form, QStringLiteral("spin_box_trigger_position"));
-    button_trigger_arm = form_widget<QPushButton>(form, QStringLiteral("button_trigger_arm"));
-    label_trigger_state = form_widget<QLabel>(form, QStringLiteral("label_trigger_state"));
+    _button_trigger_arm = form_widget<QPushButton>(form, QStringLiteral("button_trigger_arm"));
+    _label_trigger_state = form_widget<QLabel>(form, QStringLiteral("label_trigger_state"));
 
     // «—» first: no subtraction.
-    QStandardItemModel* model = combo_box_trigger_reference->tree_model();
+    QStandardItemModel* model = _combo_box_trigger_reference->tree_model();
     auto* none = new QStandardItem(NO_REFERENCE);
     none->setEditable(false);
     model->insertRow(0, none);
-    combo_box_trigger_reference->setMaxVisibleItems(model->rowCount());
-    combo_box_trigger_reference->select_item(NO_REFERENCE);
+    _combo_box_trigger_reference->setMaxVisibleItems(model->rowCount());
+    _combo_box_trigger_reference->select_item(NO_REFERENCE);
 
-    connect(combo_box_trigger_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(_combo_box_trigger_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _mode_changed(); });
-    connect(combo_box_trigger_condition, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(_combo_box_trigger_condition, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _setting_changed(); });
-    connect(combo_box_trigger_source, QOverload<int>::of(&QComboBox::activated), this,
+    connect(_combo_box_trigger_source, QOverload<int>::of(&QComboBox::activated), this,
             [this] { _source_chosen(); });
-    connect(combo_box_trigger_reference, QOverload<int>::of(&QComboBox::activated), this,
+    connect(_combo_box_trigger_reference, QOverload<int>::of(&QComboBox::activated), this,
             [this] { _reference_chosen(); });
-    for (QSpinBox* box : {spin_box_trigger_level, spin_box_trigger_position})
+    for (QSpinBox* box : {_spin_box_trigger_level, _spin_box_trigger_position})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 [this] { _setting_changed(); });
-    connect(button_trigger_arm, &QPushButton::clicked, this, [this] { _arm(); });
+    connect(_button_trigger_arm, &QPushButton::clicked, this, [this] { _arm(); });
 
     _state_timer = new QTimer(this);
     connect(_state_timer, &QTimer::timeout, this, [this] { _show_state(); });
@@ -102,12 +105,12 @@ int ScopeTrigger::_field_index(const QString& text) const {
 
 TriggerSettings ScopeTrigger::form_settings() const {
     TriggerSettings settings;
-    settings.mode = item_of(MODES, combo_box_trigger_mode->currentIndex());
-    settings.source = _field_index(combo_box_trigger_source->currentText());
-    settings.reference = _field_index(combo_box_trigger_reference->currentText());
-    settings.condition = item_of(CONDITIONS, combo_box_trigger_condition->currentIndex());
-    settings.level = spin_box_trigger_level->value();
-    settings.position = spin_box_trigger_position->value();
+    settings.mode = item_of(MODES, _combo_box_trigger_mode->currentIndex());
+    settings.source = _field_index(_combo_box_trigger_source->currentText());
+    settings.reference = _field_index(_combo_box_trigger_reference->currentText());
+    settings.condition = item_of(CONDITIONS, _combo_box_trigger_condition->currentIndex());
+    settings.level = _spin_box_trigger_level->value();
+    settings.position = _spin_box_trigger_position->value();
     return settings;
 }
 
@@ -136,24 +139,24 @@ bool ScopeTrigger::hold_time_change() {
 }
 
 void ScopeTrigger::_source_chosen() {
-    const QString text = combo_box_trigger_source->currentText();
+    const QString text = _combo_box_trigger_source->currentText();
     if (TreeComboBox::is_heading(text)) return;
     // A bit is 0 or 1; a word takes the whole signed 32-bit range.
     const int index = _field_index(text);
     const bool bit = index >= 0 && _session.layout().get_mask_by_index(index).first.has_value();
     {
-        const QSignalBlocker blocker(spin_box_trigger_level);
+        const QSignalBlocker blocker(_spin_box_trigger_level);
         if (bit)
-            spin_box_trigger_level->setRange(0, 1);
+            _spin_box_trigger_level->setRange(0, 1);
         else
-            spin_box_trigger_level->setRange(std::numeric_limits<int>::min(),
-                                             std::numeric_limits<int>::max());
+            _spin_box_trigger_level->setRange(std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max());
     }
     _setting_changed();
 }
 
 void ScopeTrigger::_reference_chosen() {
-    if (TreeComboBox::is_heading(combo_box_trigger_reference->currentText())) return;
+    if (TreeComboBox::is_heading(_combo_box_trigger_reference->currentText())) return;
     _setting_changed();
 }
 
@@ -164,7 +167,7 @@ void ScopeTrigger::_setting_changed() {
 }
 
 void ScopeTrigger::_mode_changed() {
-    button_trigger_arm->setEnabled(form_settings().mode == TriggerMode::Single);
+    _button_trigger_arm->setEnabled(form_settings().mode == TriggerMode::Single);
     _arm();
 }
 
@@ -179,5 +182,26 @@ void ScopeTrigger::_arm() {
 
 void ScopeTrigger::_show_state() {
     const QString text = state_text(_session.trigger_state());
-    if (label_trigger_state->text() != text) label_trigger_state->setText(text);
+    if (_label_trigger_state->text() != text) _label_trigger_state->setText(text);
+}
+
+Setup::Trigger ScopeTrigger::setup_part() const {
+    Setup::Trigger part;
+    part.mode = _combo_box_trigger_mode->currentText();
+    part.field = ControlChoice::chosen(_combo_box_trigger_source);
+    part.condition = _combo_box_trigger_condition->currentText();
+    part.reference =
+        ControlChoice::chosen(_combo_box_trigger_reference).value_or(ControlChoices::NO_REFERENCE);
+    part.level = _spin_box_trigger_level->value();
+    part.position_percent = _spin_box_trigger_position->value();
+    return part;
+}
+
+void ScopeTrigger::apply_setup(const Setup::Trigger& part) {
+    ControlChoice::choose(_combo_box_trigger_source, part.field);
+    ControlChoice::choose(_combo_box_trigger_condition, part.condition);
+    ControlChoice::choose(_combo_box_trigger_reference, std::optional<QString>(part.reference));
+    _spin_box_trigger_level->setValue(static_cast<int>(part.level));
+    _spin_box_trigger_position->setValue(part.position_percent);
+    ControlChoice::choose(_combo_box_trigger_mode, part.mode);
 }

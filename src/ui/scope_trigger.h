@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+#include "setup.h"
 #include "trigger_engine.h"
 
 class AcquisitionSession;
@@ -37,14 +38,11 @@ public:
     // Label text of a state.
     static QString state_text(TriggerState state);
 
-    QComboBox* combo_box_trigger_mode = nullptr;
-    TreeComboBox* combo_box_trigger_source = nullptr;
-    QComboBox* combo_box_trigger_condition = nullptr;
-    TreeComboBox* combo_box_trigger_reference = nullptr;
-    QSpinBox* spin_box_trigger_level = nullptr;
-    QSpinBox* spin_box_trigger_position = nullptr;
-    QPushButton* button_trigger_arm = nullptr;
-    QLabel* label_trigger_state = nullptr;
+    // The controls as a set-up's trigger part.
+    Setup::Trigger setup_part() const;
+    // Makes the part's choices as a user would, the mode last: it arms the trigger with every
+    // other setting in place.
+    void apply_setup(const Setup::Trigger& part);
 
 private:
     // A setting changed: applied at once, or at «Пуск» while Single is stopped.
@@ -60,5 +58,13 @@ private:
     AcquisitionSession& _session;
     std::function<void()> _apply_time;
     bool _time_held = false;
+    QComboBox* _combo_box_trigger_mode = nullptr;
+    TreeComboBox* _combo_box_trigger_source = nullptr;
+    QComboBox* _combo_box_trigger_condition = nullptr;
+    TreeComboBox* _combo_box_trigger_reference = nullptr;
+    QSpinBox* _spin_box_trigger_level = nullptr;
+    QSpinBox* _spin_box_trigger_position = nullptr;
+    QPushButton* _button_trigger_arm = nullptr;
+    QLabel* _label_trigger_state = nullptr;
     QTimer* _state_timer = nullptr;
 };

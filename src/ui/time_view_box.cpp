@@ -1,45 +1,82 @@
 #include "time_view_box.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QWidget>
+
+#include "control_choice.h"
 #include "time_view_colors.h"
 
 const QStringList TimeViewBox::AXES_NAMES = {"X", "Y", "Z"};
 
 TimeViewBox::TimeViewBox(int num_of_axes, int num_channels, const QStringList& names_ch_arr)
-    : main_widget(new QWidget()), table(new QGridLayout(main_widget)) {
+    : _main_widget(new QWidget()), _table(new QGridLayout(_main_widget)) {
     const int rows = num_of_axes * num_channels;
-    check_box_ch.resize(rows);
-    label_ch.resize(rows);
-    multiply_ch.resize(rows);
+    _check_box_ch.resize(rows);
+    _label_ch.resize(rows);
+    _multiply_ch.resize(rows);
     for (int j = 0; j < num_of_axes; ++j) {
         for (int i = 0; i < num_channels; ++i) {
             const int r = i + num_channels * j;
-            check_box_ch[r] = new QCheckBox(names_ch_arr.at(i) + " " + AXES_NAMES.at(j));
-            check_box_ch[r]->setChecked(false);
+            auto* check_box = new QCheckBox(names_ch_arr.at(i) + " " + AXES_NAMES.at(j));
+            check_box->setObjectName(CHECK_BOX_NAME.arg(r + 1));
+            check_box->setChecked(false);
 
-            label_ch[r] = new QLabel(QString());
-            label_ch[r]->setStyleSheet(QString("background-color: ") +
-                                       TimeViewColors::PLOT_COLORS[r]);
-            label_ch[r]->setMinimumWidth(50);
+            auto* label = new QLabel(QString());
+            label->setObjectName(SWATCH_NAME.arg(r + 1));
+            label->setStyleSheet(QString("background-color: ") + TimeViewColors::PLOT_COLORS[r]);
+            label->setMinimumWidth(50);
 
-            multiply_ch[r] = new QComboBox();
-            for (double value : MULTIPLY_LIST) multiply_ch[r]->addItem(multiply_text(value));
-            multiply_ch[r]->setCurrentText(multiply_text(1));
+            auto* multiply = new QComboBox();
+            multiply->setObjectName(MULTIPLIER_NAME.arg(r + 1));
+            for (double value : MULTIPLY_LIST) multiply->addItem(multiply_text(value));
+            multiply->setCurrentText(multiply_text(1));
 
-            add_row(r);
+            connect(check_box, &QCheckBox::stateChanged, this, [this, r] { emit ticked(r); });
+            connect(multiply, QOverload<int>::of(&QComboBox::activated), this,
+                    [this, r] { emit multiplier_chosen(r); });
+            _check_box_ch[r] = check_box;
+            _label_ch[r] = label;
+            _multiply_ch[r] = multiply;
+            _add_row(r);
         }
     }
 }
 
 TimeViewBox::~TimeViewBox() {
     // Once placed on the tab the window's widget tree deletes it.
-    if (main_widget && !main_widget->parent()) delete main_widget;
+    if (_main_widget && !_main_widget->parent()) delete _main_widget;
 }
 
-void TimeViewBox::add_row(int r) {
-    table->addWidget(check_box_ch[r], r, CHECK_BOX_COL, Qt::AlignLeft);
-    table->addWidget(label_ch[r], r, LABEL_COL, Qt::AlignCenter);
-    table->addWidget(multiply_ch[r], r, MULTIPLY_COL);
-    table->setRowStretch(r, 0);
+void TimeViewBox::_add_row(int r) {
+    _table->addWidget(_check_box_ch[r], r, CHECK_BOX_COL, Qt::AlignLeft);
+    _table->addWidget(_label_ch[r], r, LABEL_COL, Qt::AlignCenter);
+    _table->addWidget(_multiply_ch[r], r, MULTIPLY_COL);
+    _table->setRowStretch(r, 0);
 }
 
-QString TimeViewBox::multiply_text(double value) { return QString::number(value, 'g', 6); }
+bool TimeViewBox::is_on(int r) const {
+    return _check_box_ch[r]->isChecked();
+}
+
+void TimeViewBox::set_on(int r, bool on) {
+    _check_box_ch[r]->setChecked(on);
+}
+
+QString TimeViewBox::name(int r) const {
+    return _check_box_ch[r]->text();
+}
+
+double TimeViewBox::multiplier(int r) const {
+    return _multiply_ch[r]->currentText().toDouble();
+}
+
+bool TimeViewBox::choose_multiplier(int r, const QString& text) {
+    return ControlChoice::choose(_multiply_ch[r], text);
+}
+
+QString TimeViewBox::multiply_text(double value) {
+    return QString::number(value, 'g', 6);
+}

@@ -112,7 +112,7 @@ void TrajectoryTab::_init_2d_widgets() {
     auto* time_page = new QWidget();
     auto* time_row = new QHBoxLayout(time_page);
     time_row->addWidget(plot_page(views.toolbar_time, views.canvas_time), 1);
-    time_row->addWidget(views.time_view_box->main_widget, 0, Qt::AlignTop);
+    time_row->addWidget(views.time_view_box->widget(), 0, Qt::AlignTop);
     QWidget* trajectory_page = plot_page(views.toolbar, views.canvas);
 
     _layout_plot_2d = new QStackedLayout();
@@ -150,7 +150,11 @@ void TrajectoryTab::_init_2d_widgets() {
 
     connect(_button_save_data_2d, &QPushButton::clicked, this, [this] { save_to_file_2d(); });
 
-    for (int num = 0; num < Canvas2D::NUMBER_OF_TIME_PLOTS; ++num) _bind_ch_2d(num);
+    TimeViewBox& box = *_views->time_view_box;
+    for (int num = 0; num < box.rows(); ++num) box.set_on(num, true);
+    connect(&box, &TimeViewBox::ticked, this, [this](int num) { change_2d_time_view(num); });
+    connect(&box, &TimeViewBox::multiplier_chosen, this,
+            [this](int num) { change_2d_time_multiply_coef(num); });
 
     connect(_combo_box_2d_frequency_view, QOverload<int>::of(&QComboBox::activated), this,
             [this] { choose_2d_frequency(); });
@@ -215,24 +219,14 @@ void TrajectoryTab::choose_2d_frequency() {
     _views->change_point_frequency(_combo_box_2d_frequency_view->currentText().toInt());
 }
 
-void TrajectoryTab::_bind_ch_2d(int num) {
-    TimeViewBox& box = *_views->time_view_box;
-    box.check_box_ch[num]->setChecked(true);
-    connect(box.check_box_ch[num], &QCheckBox::stateChanged, this,
-            [this, num] { change_2d_time_view(num); });
-    connect(box.multiply_ch[num], QOverload<int>::of(&QComboBox::activated), this,
-            [this, num] { change_2d_time_multiply_coef(num); });
-}
-
 void TrajectoryTab::change_2d_time_view(int num) {
     Canvas2D& views = *_views;
-    views.time_set_view(num, views.time_view_box->check_box_ch[num]->isChecked());
+    views.time_set_view(num, views.time_view_box->is_on(num));
 }
 
 void TrajectoryTab::change_2d_time_multiply_coef(int num) {
     Canvas2D& views = *_views;
-    views.time_set_multiply_coef(num,
-                                 views.time_view_box->multiply_ch[num]->currentText().toDouble());
+    views.time_set_multiply_coef(num, views.time_view_box->multiplier(num));
 }
 
 void TrajectoryTab::save_to_file_2d() {
@@ -320,11 +314,15 @@ void TrajectoryTab::_build_cursors(QWidget* form) {
         const AcquisitionSession::Capture capture = session.capture();
         frame.times = capture.time;
         for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
-            if (!box.check_box_ch[i]->isChecked()) continue;
+            if (!box.is_on(i)) continue;
             frame.channels.push_back(
-                {CursorReadout::row_heading(i + 1, box.check_box_ch[i]->text()), frame.times,
-                 capture.series[static_cast<size_t>(i)], views.multiply_coef[i].load(), i + 1,
-                 QColor(TimeViewColors::PLOT_COLORS.at(static_cast<size_t>(i))), {}});
+                {CursorReadout::row_heading(i + 1, box.name(i)),
+                 frame.times,
+                 capture.series[static_cast<size_t>(i)],
+                 views.multiply_coef[i].load(),
+                 i + 1,
+                 QColor(TimeViewColors::PLOT_COLORS.at(static_cast<size_t>(i))),
+                 {}});
         }
         return frame;
     };
@@ -333,10 +331,8 @@ void TrajectoryTab::_build_cursors(QWidget* form) {
 
     const auto refresh = [this] { _capture_shown(); };
     const TimeViewBox& box = *views.time_view_box;
-    for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
-        connect(box.check_box_ch[i], &QCheckBox::stateChanged, this, refresh);
-        connect(box.multiply_ch[i], QOverload<int>::of(&QComboBox::activated), this, refresh);
-    }
+    connect(&box, &TimeViewBox::ticked, this, refresh);
+    connect(&box, &TimeViewBox::multiplier_chosen, this, refresh);
     connect(_radio_button_time_2d, &QRadioButton::toggled, this, [this] {
         _cursors->set_panel_allowed(_radio_button_time_2d->isChecked());
         _capture_shown();

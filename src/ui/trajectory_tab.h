@@ -77,7 +77,6 @@ public:
 
 private:
     void _init_2d_widgets();
-    void _bind_ch_2d(int num);
     void _build_cursors(QWidget* form);
     void _show_errors(qint64 error_x, qint64 error_y);
     // The readout follows the time view: shown with it, renewed while it is on screen.

@@ -20,12 +20,10 @@ Setup::Trajectory TrajectoryTab::setup_part() const {
         _radio_button_time_2d->isChecked() ? ControlChoices::VIEW_TIME : ControlChoices::VIEW_XY;
     const TimeViewBox& box = *_views->time_view_box;
     for (int i = 0; i < ControlChoices::TIME_VIEW_ROWS; ++i) {
-        part.time_rows[static_cast<size_t>(i)] = {box.check_box_ch[i]->isChecked(),
-                                                  box.multiply_ch[i]->currentText().toDouble()};
+        part.time_rows[static_cast<size_t>(i)] = {box.is_on(i), box.multiplier(i)};
     }
-    part.color_by_error = _saved_data->check_box_color_by_error_2d->isChecked();
-    const CursorReadout::Widgets& w = _cursors->widgets();
-    part.cursors = {w.check_box->isChecked(), w.spin_a->value(), w.spin_b->value()};
+    part.color_by_error = _saved_data->colors_by_error();
+    part.cursors = _cursors->setup_part();
     return part;
 }
 
@@ -42,17 +40,14 @@ void TrajectoryTab::apply_setup(const Setup::Trajectory& part) {
     else
         _radio_button_traj_2d->setChecked(true);
 
-    const TimeViewBox& box = *_views->time_view_box;
+    TimeViewBox& box = *_views->time_view_box;
     for (int i = 0; i < ControlChoices::TIME_VIEW_ROWS; ++i) {
         const Setup::TimeRow& row = part.time_rows[static_cast<size_t>(i)];
-        box.check_box_ch[i]->setChecked(row.on);
-        ControlChoice::choose(box.multiply_ch[i], ControlChoices::multiply_text(row.multiplier));
+        box.set_on(i, row.on);
+        box.choose_multiplier(i, ControlChoices::multiply_text(row.multiplier));
     }
-    _saved_data->check_box_color_by_error_2d->setChecked(part.color_by_error);
+    _saved_data->set_color_by_error(part.color_by_error);
 
-    const CursorReadout::Widgets& w = _cursors->widgets();
-    w.spin_a->setValue(part.cursors.a_s);
-    w.spin_b->setValue(part.cursors.b_s);
-    w.check_box->setChecked(part.cursors.on);
+    _cursors->apply_setup(part.cursors);
     _capture_shown();
 }

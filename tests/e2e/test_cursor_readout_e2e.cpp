@@ -91,11 +91,11 @@ TEST_F(CursorReadoutEndToEnd, ReadoutOfAFrozenFrameMatchesItsExport) {
     QTest::mouseClick(form.button_connect, Qt::LeftButton);
     ASSERT_NE(window.client(), nullptr);
     for (int ch = 0; ch < 2; ++ch) {
-        QTest::mouseClick(window.scope_tab().table().check_box_ch[ch], Qt::LeftButton);
-        TreePickerDriver picker(window.scope_tab().table().source_choice_ch[ch]);
+        QTest::mouseClick(ScopeRows(window).check_box_ch[ch], Qt::LeftButton);
+        TreePickerDriver picker(ScopeRows(window).source_choice_ch[ch]);
         ASSERT_TRUE(CHANNELS[ch].heading ? picker.choose(CHANNELS[ch].field, CHANNELS[ch].heading)
                                          : picker.choose(CHANNELS[ch].field));
-        QComboBox* multiply = window.scope_tab().table().multiply_ch[ch];
+        QComboBox* multiply = ScopeRows(window).multiply_ch[ch];
         multiply->setCurrentIndex(multiply->findText(CHANNELS[ch].multiplier));
         emit multiply->activated(multiply->currentIndex());
     }

@@ -125,7 +125,7 @@ TEST_F(RecorderTabTest, StartMarkStopRecordsEveryFieldAsSent) {
 }
 
 TEST_F(RecorderTabTest, ScopeChannelsRecordTheirFieldsAndTheTimeStamp) {
-    ScopeTable& table = window.scope_tab().table();
+    const ScopeRows table(window);
     QTest::mouseClick(table.check_box_ch[0], Qt::LeftButton);
     TreePickerDriver picker(table.source_choice_ch[0]);
     ASSERT_TRUE(picker.choose(QStringLiteral("Позиция / Ось 1"), QStringLiteral("Ось 1")));

@@ -81,10 +81,10 @@ protected:
         window->resize(1440, 860);
         window->show();
         for (int num = 0; num < FIELDS.size(); ++num) {
-            window->scope_tab().table().check_box_ch[num]->setChecked(true);
+            ScopeRows{*window}.check_box_ch[num]->setChecked(true);
             window->scope_tab().canvas().register_plot(num, FIELDS[num], true);
         }
-        window->scope_tab().table().multiply_ch[1]->setCurrentText("0.001");
+        ScopeRows{*window}.multiply_ch[1]->setCurrentText("0.001");
         window->scope_tab().change_multiply_coef(1);
     }
     void TearDown() override {
@@ -286,7 +286,7 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
               "сравнение: " + QDir(reference).dirName());
 
     // The reference follows a channel switched off.
-    window->scope_tab().table().check_box_ch[0]->setChecked(false);
+    ScopeRows{*window}.check_box_ch[0]->setChecked(false);
     EXPECT_EQ(scope.reference_traces[0]->size(), 1);
 
     scope.button_reference_clear->click();
@@ -371,7 +371,7 @@ TEST_F(SavedDataTest, FifoOrDeviceInAnExportIsRefusedWithoutHangingTheWindow) {
 TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
     live_frame(0);
     // A field bound twice appears twice.
-    window->scope_tab().table().check_box_ch[3]->setChecked(true);
+    ScopeRows{*window}.check_box_ch[3]->setChecked(true);
     window->scope_tab().canvas().register_plot(3, FIELDS[0], true);
     window->scope_tab().saved_data().button_save_csv->click();
     const QString label = form.label_save_data->text();
@@ -422,10 +422,10 @@ TEST_F(SavedDataTest, ColourByErrorOnACapture) {
     capture(1, 2, 3, 0);
     SavedDataTrajectory& traj = window->trajectory_tab().saved_data();
     Canvas2D& views = window->trajectory_tab().views();
-    EXPECT_FALSE(traj.check_box_color_by_error_2d->isChecked());
+    EXPECT_FALSE(form.check_box_color_by_error_2d->isChecked());
     EXPECT_FALSE(traj.error_path->visible());
 
-    traj.check_box_color_by_error_2d->click();
+    form.check_box_color_by_error_2d->click();
     EXPECT_TRUE(traj.error_path->visible());
     EXPECT_FALSE(views.plot_pos->visible());
     const QVector<double>& x = views.plot_pos->x_data();
@@ -447,7 +447,7 @@ TEST_F(SavedDataTest, ColourByErrorOnACapture) {
     capture(1, 2, 2, 3);
     EXPECT_EQ(traj.error_path->size(), views.plot_pos->size());
 
-    traj.check_box_color_by_error_2d->click();
+    form.check_box_color_by_error_2d->click();
     EXPECT_FALSE(traj.error_path->visible());
     EXPECT_TRUE(views.plot_pos->visible());
 }

@@ -89,17 +89,17 @@ TEST_F(ScopeEndToEnd, LiveScopeFollowsItsControlsAndExportsTheFrame) {
     EXPECT_EQ(form.radio_button_new_data_2d->isChecked(), form.radio_button_new_data->isChecked());
 
     // Channel 1: the record time stamp, chosen in the tree picker.
-    QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
-    TreePickerDriver picker(window.scope_tab().table().source_choice_ch[0]);
+    QTest::mouseClick(ScopeRows(window).check_box_ch[0], Qt::LeftButton);
+    TreePickerDriver picker(ScopeRows(window).source_choice_ch[0]);
     ASSERT_TRUE(picker.choose("Метка времени"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 1); },
                                 FRAME_WAIT_MS));
     // Channel 2: a field under an axis heading, bound while its box is off: nothing drawn.
-    TreePickerDriver picker_2(window.scope_tab().table().source_choice_ch[1]);
+    TreePickerDriver picker_2(ScopeRows(window).source_choice_ch[1]);
     ASSERT_TRUE(picker_2.choose("Позиция / Ось 1", "Ось 1"));
     EXPECT_FALSE(window.scope_tab().canvas().trace_visible(1));
 
-    step_combo(window.scope_tab().table().multiply_ch[0], "10");
+    step_combo(ScopeRows(window).multiply_ch[0], "10");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 10); },
                                 FRAME_WAIT_MS));
 
@@ -139,14 +139,14 @@ TEST_F(ScopeEndToEnd, LiveScopeFollowsItsControlsAndExportsTheFrame) {
 
     // One channel left: channel 1 keeps its trace, channel 2 is reset.
     step_combo(form.combo_box_num_ch, "1");
-    EXPECT_EQ(window.scope_tab().table().current_rows, 1);
+    EXPECT_EQ(window.scope_tab().table().rows(), 1);
     EXPECT_EQ(window.scope_tab().canvas().channel_bind[1], -1);
     EXPECT_TRUE(window.scope_tab().canvas().trace_visible(0));
 }
 
 TEST_F(ScopeEndToEnd, DisconnectAndConnectAgainResumeTheStream) {
-    QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
-    TreePickerDriver picker(window.scope_tab().table().source_choice_ch[0]);
+    QTest::mouseClick(ScopeRows(window).check_box_ch[0], Qt::LeftButton);
+    TreePickerDriver picker(ScopeRows(window).source_choice_ch[0]);
     ASSERT_TRUE(picker.choose("Метка времени"));
     connect_window();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 10000, 0.5, 1); },

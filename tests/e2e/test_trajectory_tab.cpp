@@ -272,10 +272,10 @@ TEST_F(TrajectoryEndToEnd, TimePageRowsAndPointStep) {
     open({"--rate-multiple", "4"});
     QTest::mouseClick(form.radio_button_time_2d, Qt::LeftButton);
     EXPECT_EQ(qobject_cast<QStackedLayout*>(form.widget_plot_2d->layout())->currentIndex(), 1);
-    EXPECT_TRUE(views().time_view_box->main_widget->isVisible());
+    EXPECT_TRUE(views().time_view_box->widget()->isVisible());
     EXPECT_TRUE(views().canvas_time->isVisible());
 
-    TimeViewBox& box = *views().time_view_box;
+    const TimeRows box(*window);
     for (QCheckBox* check : box.check_box_ch) EXPECT_TRUE(check->isChecked());
     box.check_box_ch[7]->click();  // "Скорость REF Y"
     const PlotTrace* hidden = views().plots_time[7];

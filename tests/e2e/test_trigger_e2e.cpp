@@ -67,12 +67,13 @@ protected:
         QTest::mouseClick(form.button_connect, Qt::LeftButton);
         ASSERT_NE(window.client(), nullptr);
         // Channel 1 shows the time stamp.
-        QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
-        TreePickerDriver picker(window.scope_tab().table().source_choice_ch[0]);
+        QTest::mouseClick(ScopeRows(window).check_box_ch[0], Qt::LeftButton);
+        TreePickerDriver picker(ScopeRows(window).source_choice_ch[0]);
         ASSERT_TRUE(picker.choose("Метка времени"));
     }
 
-    ScopeTrigger& trigger() { return window.scope_tab().trigger(); }
+    // The trigger's controls, found in the form by name.
+    const WindowForm& trigger() const { return form; }
     QString state() { return trigger().label_trigger_state->text(); }
 
     void choose_mode(const QString& mode) {

@@ -144,7 +144,7 @@ TEST_F(OscilloscopeWindowTest, StartsDisconnectedWithTheFormsSettingsApplied) {
     EXPECT_EQ(window.scope_tab().canvas().data_x.size(), 10000);
     EXPECT_TRUE(form.check_box_auto_redraw->isChecked());
     EXPECT_TRUE(window.session().auto_redraw());
-    EXPECT_EQ(window.scope_tab().table().current_rows, 4);
+    EXPECT_EQ(window.scope_tab().table().rows(), 4);
     for (int ch = 0; ch < Oscilloscope::CHANNELS_NUMBER; ++ch)
         EXPECT_FALSE(window.scope_tab().canvas().trace_visible(ch));
     EXPECT_FALSE(form.radio_button_new_data->autoExclusive());

@@ -34,7 +34,7 @@ protected:
         window.resize(1400, 860);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.scope_tab().table().check_box_ch[0]->setChecked(true);
+        ScopeRows{window}.check_box_ch[0]->setChecked(true);
         window.scope_tab().canvas().register_plot(0, QStringLiteral("Метка времени"), true);
         ASSERT_GT(feeder.port, 0);
         form.box_port_data->setValue(feeder.port);

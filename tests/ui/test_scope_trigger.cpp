@@ -14,6 +14,7 @@
 #include "scope_trigger.h"
 #include "tree_combo_box.h"
 #include "tree_picker_driver.h"
+#include "window_form.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(ScopeTriggerControls, FormGroupWidgetsAndDefaults) {
         qobject_cast<TreeComboBox*>(window.findChild<QWidget*>("combo_box_trigger_reference")),
         nullptr);
 
-    ScopeTrigger& trigger = window.scope_tab().trigger();
+    const WindowForm trigger(window);
     EXPECT_EQ(items(trigger.combo_box_trigger_mode),
               QStringList({"Выкл.", "Авто", "Ждущий", "Однократный"}));
     EXPECT_EQ(trigger.combo_box_trigger_mode->currentText(), "Выкл.");
@@ -76,7 +77,7 @@ TEST(ScopeTriggerControls, FormGroupWidgetsAndDefaults) {
 TEST(ScopeTriggerControls, FormChoicesBecomeTheTriggerSettings) {
     Oscilloscope window(OSC_FORM_DIR);
     window.show();
-    ScopeTrigger& trigger = window.scope_tab().trigger();
+    const WindowForm trigger(window);
     AcquisitionSession& data = window.session();
 
     // A bit field: level 0 or 1.
@@ -94,7 +95,7 @@ TEST(ScopeTriggerControls, FormChoicesBecomeTheTriggerSettings) {
     trigger.spin_box_trigger_position->setValue(75);
     trigger.combo_box_trigger_mode->setCurrentIndex(2);
 
-    TriggerSettings s = trigger.form_settings();
+    TriggerSettings s = window.scope_tab().trigger().form_settings();
     EXPECT_EQ(s.mode, TriggerMode::Normal);
     EXPECT_EQ(s.source, data.parse_field_name("Позиция / Ось 1"));
     EXPECT_EQ(s.reference, data.parse_field_name("Позиция REF / Ось 1"));
@@ -107,7 +108,7 @@ TEST(ScopeTriggerControls, FormChoicesBecomeTheTriggerSettings) {
 
     // «—» again clears the reference.
     ASSERT_TRUE(reference.choose("—"));
-    EXPECT_EQ(trigger.form_settings().reference, -1);
+    EXPECT_EQ(window.scope_tab().trigger().form_settings().reference, -1);
 
     trigger.combo_box_trigger_mode->setCurrentIndex(3);
     EXPECT_TRUE(trigger.button_trigger_arm->isEnabled());

@@ -43,14 +43,14 @@ protected:
 
     // Channel ch on and bound to a field, with a multiplier; then one whole frame drawn.
     void bind(int ch, const char* field, const char* multiplier) {
-        ScopeTable& table = window.scope_tab().table();
+        const ScopeRows table(window);
         QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
         ASSERT_TRUE(table.source_choice_ch[ch]->select_item(QString::fromUtf8(field)));
         emit table.source_choice_ch[ch]->activated(table.source_choice_ch[ch]->currentIndex());
         set_multiplier(ch, multiplier);
     }
     void set_multiplier(int ch, const char* multiplier) {
-        QComboBox* box = window.scope_tab().table().multiply_ch[ch];
+        QComboBox* box = ScopeRows(window).multiply_ch[ch];
         box->setCurrentIndex(box->findText(multiplier));
         emit box->activated(box->currentIndex());
     }
@@ -140,7 +140,7 @@ TEST_F(WindowCursorsTest, ScopeReadoutFollowsTheChannels) {
     EXPECT_EQ(table->item(0, 2)->text().toDouble(), 10 * samples);
 
     // Channel 1 off: its row goes.
-    QTest::mouseClick(window.scope_tab().table().check_box_ch[0], Qt::LeftButton);
+    QTest::mouseClick(ScopeRows(window).check_box_ch[0], Qt::LeftButton);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(heading(table, 0),
               Heading("3: Позиция / Ось 1", QColor(ScopeColors::PLOT_COLORS.at(2))));
@@ -165,7 +165,7 @@ TEST_F(WindowCursorsTest, TrajectoryReadoutLivesOnTheTimeView) {
     QTest::mouseClick(form.radio_button_time_2d, Qt::LeftButton);
     ASSERT_TRUE(table->isVisible());
 
-    const TimeViewBox& box = *window.trajectory_tab().views().time_view_box;
+    const TimeRows box(window);
     ASSERT_EQ(table->rowCount(), Canvas2D::NUMBER_OF_TIME_PLOTS);
     using Heading = std::pair<QString, QColor>;
     for (int r = 0; r < Canvas2D::NUMBER_OF_TIME_PLOTS; ++r) {

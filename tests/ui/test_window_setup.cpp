@@ -29,6 +29,7 @@
 #include "time_view_box.h"
 #include "trajectory_tab.h"
 #include "tree_combo_box.h"
+#include "window_form.h"
 
 namespace {
 
@@ -54,13 +55,13 @@ QMap<QString, QString> controls(Oscilloscope& window) {
         else if (auto* line = qobject_cast<QLineEdit*>(w))
             shown[name] = line->text();
     }
-    const ScopeTable& table = window.scope_tab().table();
+    const ScopeRows table(window);
     for (size_t i = 0; i < table.check_box_ch.size(); ++i)
         shown[QString("scope row %1").arg(i)] =
             QString("%1|%2|%3")
                 .arg(table.check_box_ch[i]->isChecked())
                 .arg(table.source_choice_ch[i]->currentText(), table.multiply_ch[i]->currentText());
-    const TimeViewBox& box = *window.trajectory_tab().views().time_view_box;
+    const TimeRows box(window);
     for (size_t i = 0; i < box.check_box_ch.size(); ++i)
         shown[QString("time row %1").arg(i)] = QString("%1|%2")
                                                    .arg(box.check_box_ch[i]->isChecked())
@@ -95,7 +96,7 @@ void set_by_hand(Oscilloscope& w) {
     find<QLineEdit>(w, "line_ip_address")->setText("10.1.2.3");
     find<QSpinBox>(w, "box_port_data")->setValue(40404);
     choose(find<QComboBox>(w, "combo_box_num_ch"), "6");
-    ScopeTable& table = w.scope_tab().table();
+    const ScopeRows table(w);
     const char* fields[] = {"Позиция / Ось 1", "DOUT 3",         "Ускорение REF / Ось 10",
                             "Метка времени",   "DIN 8 / Резерв", "Reserved_34"};
     for (int i = 0; i < 6; ++i) {
@@ -121,7 +122,7 @@ void set_by_hand(Oscilloscope& w) {
     choose(find<QComboBox>(w, "combo_box_2d_y"), "4");
     choose(find<QComboBox>(w, "combo_box_2d_frequency_view"), "50");
     find<QRadioButton>(w, "radio_button_time_2d")->setChecked(true);
-    const TimeViewBox& box = *w.trajectory_tab().views().time_view_box;
+    const TimeRows box(w);
     for (size_t i = 0; i < box.check_box_ch.size(); ++i) {
         box.check_box_ch[i]->setChecked(i % 3 == 1);
         choose(box.multiply_ch[i],

@@ -70,15 +70,11 @@ inline std::unique_ptr<Oscilloscope> open_window_from_command_line(
 // chosen. False when the field is not in the picker.
 inline bool bind_channel(Oscilloscope& window, int ch, const QString& field,
                          const QString& multiplier) {
-    ScopeTab& tab = window.scope_tab();
-    ScopeTable& table = tab.table();
-    QTest::mouseClick(table.check_box_ch[ch], Qt::LeftButton);
-    if (!table.source_choice_ch[ch]->select_item(field)) return false;
-    tab.register_channel(ch);
-    QComboBox* box = table.multiply_ch[ch];
-    box->setCurrentIndex(box->findText(multiplier));
-    tab.change_multiply_coef(ch);
-    return true;
+    QTest::mouseClick(window_widget<QCheckBox>(
+                          window, ScopeTable::CHECK_BOX_NAME.arg(ch + 1).toLatin1().constData()),
+                      Qt::LeftButton);
+    ScopeTable& table = window.scope_tab().table();
+    return table.choose_field(ch, field) && table.choose_multiplier(ch, multiplier);
 }
 
 // Chooses the scope's display time from its list, as a user would.

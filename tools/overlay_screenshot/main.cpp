@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     if (!capture(*window, 6)) return 1;
     SavedDataTrajectory& saved_2d = window->trajectory_tab().saved_data();
     if (!saved_2d.set_reference(earlier)) return 1;
-    saved_2d.check_box_color_by_error_2d->click();
+    QTest::mouseClick(window_widget<QCheckBox>(*window, "check_box_color_by_error_2d"),
+                      Qt::LeftButton);
     QTest::qWait(500);
     if (!window->grab().save(parser.value("output-xy"))) return 1;
     std::printf("%s\n%s\n", qPrintable(parser.value("output-scope")),

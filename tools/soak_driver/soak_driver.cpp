@@ -62,10 +62,8 @@ void SoakDriver::_bind_channels() {
     emit number->activated(number->currentIndex());
     ScopeTable& table = _window.scope_tab().table();
     for (int ch = 0; ch < channels; ++ch) {
-        TreeComboBox* picker = table.source_choice_ch[static_cast<size_t>(ch)];
-        if (picker->select_item(QString::fromUtf8(CHANNEL_FIELDS[ch])))
-            emit picker->activated(picker->currentIndex());
-        table.check_box_ch[static_cast<size_t>(ch)]->setChecked(true);
+        table.choose_field(ch, QString::fromUtf8(CHANNEL_FIELDS[ch]));
+        table.set_on(ch, true);
     }
 }
 

@@ -15,7 +15,6 @@
 #include "oscilloscope.h"
 #include "scope_canvas.h"
 #include "scope_tab.h"
-#include "scope_trigger.h"
 #include "tree_combo_box.h"
 
 namespace {
@@ -43,13 +42,12 @@ int main(int argc, char** argv) {
     choose_display_time(*window, QStringLiteral("0.1"));
 
     // Normal mode on the rising event input, 20 % of history.
-    ScopeTrigger& trigger = window->scope_tab().trigger();
-    TreeComboBox* source = trigger.combo_box_trigger_source;
+    auto* source = window_widget<TreeComboBox>(*window, "combo_box_trigger_source");
     if (!source->select_item(QStringLiteral("DIN 1 / Модуль 1"))) return 1;
     emit source->activated(source->currentIndex());
-    trigger.spin_box_trigger_level->setValue(1);
-    trigger.combo_box_trigger_mode->setCurrentIndex(
-        trigger.combo_box_trigger_mode->findText("Ждущий"));
+    window_widget<QSpinBox>(*window, "spin_box_trigger_level")->setValue(1);
+    auto* mode = window_widget<QComboBox>(*window, "combo_box_trigger_mode");
+    mode->setCurrentIndex(mode->findText("Ждущий"));
 
     const auto triggered = [&] {
         return window->scope_tab().canvas().origin_record() >= 0 &&
