@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
-    const CommandLineResult command_line = CommandLine().parse(QCoreApplication::arguments());
+    // What QApplication left of argv (its own options taken out), with every byte of a path kept.
+    const CommandLineResult command_line =
+        CommandLine().parse(CommandLine::without_qt_options(CommandLine::arguments(argc, argv)));
     if (!command_line.start) {
         std::fputs(command_line.standard_output.toLocal8Bit().constData(), stdout);
         std::fputs(command_line.standard_error.toLocal8Bit().constData(), stderr);

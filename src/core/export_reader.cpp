@@ -15,6 +15,7 @@
 #include "export_writer.h"
 #include "input_streamer_structure.h"
 #include "log_and_throw.h"
+#include "native_path.h"
 #include "open_error.h"
 #include "output_streamer_structure.h"
 #include "plot_2d.h"
@@ -297,7 +298,7 @@ int ExportReader::longest(Kind kind) {
 }
 
 ExportReader::Opened ExportReader::read(const QString& folder) {
-    return read_native(QFile::encodeName(folder));
+    return read_native(NativePath::to_bytes(folder));
 }
 
 ExportReader::Opened ExportReader::read_native(const QByteArray& path) {

@@ -43,7 +43,7 @@ public:
     // How many names a "files missing" reason lists before it only counts the rest.
     static constexpr int MISSING_NAMES_LISTED = 5;
 
-    // `folder`: a path as Qt holds it.
+    // `folder`: a path as Qt holds it, or as NativePath carries one that is not valid UTF-8.
     static Opened read(const QString& folder);
     // `folder`: the path's bytes as the file system gives them (a name need not be valid UTF-8).
     static Opened read_native(const QByteArray& folder);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "check_ip_format.h"
+#include "native_path.h"
 #include "setup_option.h"
 #include "version.h"
 
@@ -152,8 +153,12 @@ QStringList CommandLine::without_qt_options(const QStringList& arguments) {
     return kept;
 }
 
-bool CommandLine::ends_before_window(int argc, const char* const* argv) {
+QStringList CommandLine::arguments(int argc, const char* const* argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-    return !CommandLine().parse(without_qt_options(arguments), false).start;
+    for (int i = 0; i < argc; ++i) arguments.append(NativePath::from_bytes(QByteArray(argv[i])));
+    return arguments;
+}
+
+bool CommandLine::ends_before_window(int argc, const char* const* argv) {
+    return !CommandLine().parse(without_qt_options(arguments(argc, argv)), false).start;
 }

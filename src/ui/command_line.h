@@ -38,6 +38,9 @@ public:
     // Reads "<ipv4>:<port>"; on failure returns nothing and sets error to the reason.
     static std::optional<ConnectTarget> parse_connect(const QString& value, QString& error);
 
+    // The program's arguments as the system gives them, each carried whole by NativePath: a
+    // folder whose name is not valid UTF-8 still names that folder.
+    static QStringList arguments(int argc, const char* const* argv);
     // The arguments without Qt's own options and their values, as QApplication leaves them.
     static QStringList without_qt_options(const QStringList& arguments);
     // True when the raw arguments, before Qt has taken out its own, end the program with a text

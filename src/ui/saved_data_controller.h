@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "csv_writer.h"
+#include "export_opener.h"
 #include "export_reader.h"
 #include "trace_style.h"
 
@@ -16,7 +17,8 @@ class QLabel;
 class QPushButton;
 
 // What the two tabs share in handling saved data: choosing a folder, reading an export for a
-// reference, writing CSV and reporting in the tab's labels. Each tab has its own subclass.
+// reference, writing CSV and reporting in the tab's labels. Each tab has its own subclass. Exports
+// are read on the controller's own worker (its ExportOpener), «Открытие…» in the label meanwhile.
 class SavedDataController : public QObject {
     Q_OBJECT
 
@@ -37,19 +39,15 @@ public:
     // the object name ending of this tab's widgets ("" or "_2d").
     SavedDataController(QWidget* form, const QString& suffix);
 
-    QPushButton* button_open_data;
-    QLabel* label_open_data;
-    QPushButton* button_save_csv;
-    QPushButton* button_reference;
-    QPushButton* button_reference_clear;
-    QLabel* label_save_data;
-
     // The reference shown now, if any, and its folder.
     const std::optional<ExportReader::Opened>& reference() const { return _reference; }
     const QString& reference_folder() const { return _reference_folder; }
 
-    // Loads `folder` as the reference; a folder that cannot be read is reported and changes
-    // nothing. Returns whether it was loaded.
+    // «Сравнить с…»: starts reading `folder` as the reference on the worker; a folder that cannot
+    // be read is reported when its read ends and changes nothing. Returns the read's number.
+    int start_reference(const QString& folder);
+    // start_reference, then waits for the read's end with the window painted meanwhile (user
+    // input waits). Returns whether it was loaded.
     bool set_reference(const QString& folder);
     void clear_reference();
     // Writes the CSV of what the tab shows and reports it in label_save_data.
@@ -62,6 +60,11 @@ public:
     void report_opening();
     // `reason`: in Russian.
     void report_open_error(const QString& reason);
+    // Empties the open label if it still shows «Открытие…» (the export went to another tab).
+    void clear_opening();
+
+    // The worker this tab's exports are read on.
+    ExportOpener& opener() { return _opener; }
 
 signals:
     // «Открыть»: the user chose a folder; the window reads it and shows it in its tab.
@@ -77,6 +80,18 @@ protected:
     QWidget* _form;
 
 private:
+    void _reference_read(const QString& folder, const ExportReader::Outcome& outcome);
+
+    QPushButton* _button_open_data;
+    QLabel* _label_open_data;
+    QPushButton* _button_save_csv;
+    QPushButton* _button_reference;
+    QPushButton* _button_reference_clear;
+    QLabel* _label_save_data;
     std::optional<ExportReader::Opened> _reference;
     QString _reference_folder;
+    bool _reference_loaded = false;
+    QString _text_before_reading;
+    // Last, so that it goes first: its worker ends before what its outcomes reach.
+    ExportOpener _opener;
 };

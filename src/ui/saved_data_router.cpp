@@ -1,18 +1,15 @@
 #include "saved_data_router.h"
 
 #include <QEventLoop>
-#include <QFile>
-#include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 
 #include "form_widget.h"
-#include "label_report.h"
 #include "logger.h"
-#include "process_thread.h"
+#include "native_path.h"
 #include "saved_data_scope.h"
 #include "saved_data_trajectory.h"
 #include "scope_tab.h"
-#include "thread_order.h"
 #include "trajectory_tab.h"
 
 SavedDataRouter::SavedDataRouter(QWidget* form, ScopeTab& scope_tab, TrajectoryTab& trajectory_tab)
@@ -20,19 +17,12 @@ SavedDataRouter::SavedDataRouter(QWidget* form, ScopeTab& scope_tab, TrajectoryT
       _tab_scope(form_widget<QWidget>(form, QStringLiteral("tab_scope"))),
       _tab_2d(form_widget<QWidget>(form, QStringLiteral("tab_2d"))),
       _scope_tab(scope_tab),
-      _trajectory_tab(trajectory_tab),
-      _reader(std::make_unique<ProcessThread>()) {
+      _trajectory_tab(trajectory_tab) {
     for (SavedDataController* saved :
          {static_cast<SavedDataController*>(&scope_tab.saved_data()),
           static_cast<SavedDataController*>(&trajectory_tab.saved_data())})
         connect(saved, &SavedDataController::open_requested, this,
                 [this](const QString& folder) { open(folder); });
-    _reader->start();
-}
-
-SavedDataRouter::~SavedDataRouter() {
-    _reader->stop_thread();
-    _reader->wait_finished();
 }
 
 SavedDataController& SavedDataRouter::_current() {
@@ -44,14 +34,12 @@ int SavedDataRouter::open(const QString& folder) {
     const int number = ++_opens;
     SavedDataController* asked = &_current();
     asked->report_opening();
-    // The path's bytes as the file system has them: the reader never converts them back.
-    const QByteArray path = QFile::encodeName(folder);
-    _reader->add_task([this, number, folder, asked, path] {
-        auto outcome = std::make_shared<const ExportReader::Outcome>(ExportReader::try_read(path));
-        queue_call(this, [this, number, folder, asked, outcome] {
-            _finish(number, folder, asked, *outcome);
-        });
-    });
+    // The tab's worker may hand the outcome over after the router has gone.
+    QPointer<SavedDataRouter> router(this);
+    asked->opener().read(folder,
+                         [router, number, folder, asked](const ExportReader::Outcome& outcome) {
+                             if (router) router->_finish(number, folder, asked, outcome);
+                         });
     return number;
 }
 
@@ -89,8 +77,7 @@ void SavedDataRouter::_finish(int number, const QString& folder, SavedDataContro
         shown = &_trajectory_tab.saved_data();
     }
     shown->report_opened(folder);
-    if (asked != shown && asked->label_open_data->text() == SavedDataController::OPENING_TEXT)
-        LabelReport::show(asked->label_open_data, QString());
-    qCInfo(logger()).noquote() << QStringLiteral("Opened %1").arg(folder);
+    if (asked != shown) asked->clear_opening();
+    qCInfo(logger()).noquote() << QStringLiteral("Opened %1").arg(NativePath::shown(folder));
     emit finished(number, true);
 }

@@ -6,7 +6,6 @@
 
 #include "export_reader.h"
 
-class ProcessThread;
 class QTabWidget;
 class QWidget;
 class SavedDataController;
@@ -15,15 +14,15 @@ class TrajectoryTab;
 
 // Opens an export folder into the tab of its kind, whichever tab asked («Открыть» on either tab,
 // the command line), and reports in that tab's label; a folder that cannot be read is reported in
-// the label of the tab that asked. The folder is read on the router's own worker, «Открытие…» in
-// the label meanwhile, so that a slow or large read never holds the window.
+// the label of the tab that asked. The folder is read on the asking tab's worker (its
+// ExportOpener), «Открытие…» in the label meanwhile, so that a slow or large read never holds the
+// window.
 class SavedDataRouter : public QObject {
     Q_OBJECT
 
 public:
     // `form`: the window's form, where the tab pages are found by object name.
     SavedDataRouter(QWidget* form, ScopeTab& scope_tab, TrajectoryTab& trajectory_tab);
-    ~SavedDataRouter() override;
 
     // Starts reading `folder`; returns the open's number, which finished() carries.
     int open(const QString& folder);
@@ -44,6 +43,5 @@ private:
     QWidget* _tab_2d;
     ScopeTab& _scope_tab;
     TrajectoryTab& _trajectory_tab;
-    std::unique_ptr<ProcessThread> _reader;
     int _opens = 0;
 };

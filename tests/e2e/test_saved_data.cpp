@@ -12,9 +12,9 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +27,9 @@
 #include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "color_path.h"
+#include "command_line.h"
+#include "label_report.h"
+#include "native_path.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_legend.h"
@@ -67,6 +70,34 @@ QStringList read_lines(const QString& path) {
     QStringList lines;
     while (!in.atEnd()) lines.append(in.readLine());
     return lines;
+}
+
+// What the real program wrote (standard output and error) until it wrote `stop` or had run
+// long enough to build its window and read a folder, even on a loaded machine; then it is ended.
+struct ProgramRun {
+    QByteArray output;
+    bool kept_running = false;
+};
+ProgramRun run_program(const QString& path, const QStringList& arguments, const QByteArray& stop) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(path, arguments);
+    ProgramRun run;
+    if (!program.waitForStarted(10000)) return run;
+    QElapsedTimer timer;
+    timer.start();
+    while (!run.output.contains(stop) && timer.elapsed() < 8000 &&
+           program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        run.output += program.readAll();
+    }
+    run.kept_running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(10000);
+    return run;
 }
 
 // The real window in a fresh working directory, three channels bound and shown.
@@ -160,7 +191,7 @@ TEST_F(SavedDataTest, ScopeExportOpensAsTheSameFrozenFrame) {
         EXPECT_FALSE(form.check_box_auto_redraw->isChecked());
         EXPECT_FALSE(window->session().auto_redraw());
         EXPECT_EQ(times->currentText(), c.shown_time);
-        EXPECT_EQ(window->scope_tab().saved_data().label_open_data->text(), "Открыто: " + folder);
+        EXPECT_EQ(form.label_open_data->text(), "Открыто: " + folder);
         EXPECT_EQ(form.tab_widget->currentWidget(), form.tab_scope);
         const auto opened = scope_traces();
         for (int num = 0; num < FIELDS.size(); ++num) {
@@ -185,12 +216,11 @@ TEST_F(SavedDataTest, BrokenFolderIsReportedAndChangesNothing) {
     LogCapture capture;
     EXPECT_FALSE(window->open_data(dir.filePath("not_an_export")));
     // The label in Russian, the log line in English, with the same facts.
-    const QString label = window->scope_tab().saved_data().label_open_data->text();
+    const QString label = form.label_open_data->text();
     EXPECT_TRUE(label.startsWith("Ошибка открытия: " + dir.filePath("not_an_export") +
                                  " — не выгрузка: нет 205 из 205 файлов: Метка_времени.dat"))
         << label.toStdString();
-    EXPECT_EQ(window->scope_tab().saved_data().label_open_data->styleSheet(),
-              Oscilloscope::ERROR_STYLE);
+    EXPECT_EQ(form.label_open_data->styleSheet(), Oscilloscope::ERROR_STYLE);
     ASSERT_EQ(capture.error_lines().size(), 1);
     EXPECT_TRUE(capture.error_lines()[0].contains("205 of 205 files missing: Метка_времени.dat"))
         << capture.error_lines()[0].toStdString();
@@ -207,15 +237,14 @@ TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
 
     // The button on the scope tab, with the chooser a user would answer.
     window->scope_tab().saved_data().choose_folder = [folder](const QString&) { return folder; };
-    window->scope_tab().saved_data().button_open_data->click();
+    form.button_open_data->click();
     // Read on a worker: the asking tab says so until the export is shown.
-    EXPECT_EQ(window->scope_tab().saved_data().label_open_data->text(), "Открытие…");
-    ASSERT_TRUE(
-        wait_for_text(window->trajectory_tab().saved_data().label_open_data, "Открыто: " + folder));
-    EXPECT_EQ(window->scope_tab().saved_data().label_open_data->text(), "");
+    EXPECT_EQ(form.label_open_data->text(), "Открытие…");
+    ASSERT_TRUE(wait_for_text(form.label_open_data_2d, "Открыто: " + folder));
+    EXPECT_EQ(form.label_open_data->text(), "");
     Canvas2D& views = window->trajectory_tab().views();
     EXPECT_EQ(form.tab_widget->currentWidget()->objectName(), "tab_2d");
-    EXPECT_EQ(window->trajectory_tab().saved_data().label_open_data->text(), "Открыто: " + folder);
+    EXPECT_EQ(form.label_open_data_2d->text(), "Открыто: " + folder);
     EXPECT_EQ(form.combo_box_2d_x->currentText(), "2");
     EXPECT_EQ(form.combo_box_2d_y->currentText(), "3");
     EXPECT_FALSE(window->session().capture_active());
@@ -264,7 +293,12 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
 
     SavedDataScope& scope = window->scope_tab().saved_data();
     scope.choose_folder = [reference](const QString&) { return reference; };
-    scope.button_reference->click();
+    form.button_reference->click();
+    // Read on the tab's worker: the click returns at once, «Открытие…» shown meanwhile.
+    EXPECT_EQ(form.label_open_data->text(), "Открытие…");
+    EXPECT_FALSE(scope.reference());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.reference().has_value(); }, 10000));
+    EXPECT_EQ(form.label_open_data->text(), "");
     ASSERT_EQ(scope.reference_traces.size(), static_cast<size_t>(Oscilloscope::CHANNELS_NUMBER));
     const ExportReader::Opened ref = ExportReader::read(reference);
     for (int num = 0; num < FIELDS.size(); ++num) {
@@ -289,7 +323,7 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
     ScopeRows{*window}.check_box_ch[0]->setChecked(false);
     EXPECT_EQ(scope.reference_traces[0]->size(), 1);
 
-    scope.button_reference_clear->click();
+    form.button_reference_clear->click();
     for (const PlotTrace* trace : scope.reference_traces) EXPECT_EQ(trace->size(), 1);
     EXPECT_TRUE(window->scope_tab().canvas().canvas->legend()->entries().empty());
 
@@ -320,13 +354,13 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
     // A broken reference is reported and changes nothing.
     QDir(dir.path()).mkdir("empty");
     EXPECT_FALSE(traj.set_reference(dir.filePath("empty")));
-    EXPECT_TRUE(traj.label_open_data->text().startsWith("Ошибка открытия: "));
+    EXPECT_TRUE(form.label_open_data_2d->text().startsWith("Ошибка открытия: "));
     EXPECT_EQ(traj.reference_path->size(), 1);
-    EXPECT_FALSE(traj.button_reference_clear->isEnabled());
+    EXPECT_FALSE(form.button_reference_clear_2d->isEnabled());
     // A comparison that succeeds replaces the earlier error in the same label.
     ASSERT_TRUE(traj.set_reference(reference_2d));
-    EXPECT_EQ(traj.label_open_data->text(), "");
-    EXPECT_EQ(traj.label_open_data->styleSheet(), "");
+    EXPECT_EQ(form.label_open_data_2d->text(), "");
+    EXPECT_EQ(form.label_open_data_2d->styleSheet(), "");
 }
 
 // A FIFO or a device under an export's file name is refused with its reason in Russian; the read
@@ -353,18 +387,27 @@ TEST_F(SavedDataTest, FifoOrDeviceInAnExportIsRefusedWithoutHangingTheWindow) {
         }
         const QString odd = folder.filePath(names.last());
         ASSERT_TRUE(c.make(odd)) << c.name;
-        QLabel* label = window->scope_tab().saved_data().label_open_data;
-        window->start_open_data(folder.path());
-        EXPECT_EQ(label->text(), "Открытие…") << c.name;
-        const QString refused = "Ошибка открытия: " + odd + " — " + c.kind + ", а не обычный файл";
-        const bool answered = wait_for_text(label, refused);
-        if (!answered) {
-            // Release a reader blocked on the FIFO, so that the window can close.
-            const int fd = ::open(QFile::encodeName(odd), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
+        // «Открыть» and «Сравнить с…» read alike, on the tab's worker.
+        const std::function<void()> actions[] = {
+            [&] { window->start_open_data(folder.path()); },
+            [&] { window->scope_tab().saved_data().start_reference(folder.path()); }};
+        for (const auto& action : actions) {
+            QLabel* label = form.label_open_data;
+            LabelReport::show(label, QString());
+            action();
+            EXPECT_EQ(label->text(), "Открытие…") << c.name;
+            const QString refused =
+                "Ошибка открытия: " + odd + " — " + c.kind + ", а не обычный файл";
+            const bool answered = wait_for_text(label, refused);
+            if (!answered) {
+                // Release a reader blocked on the FIFO, so that the window can close.
+                const int fd = ::open(QFile::encodeName(odd), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+            EXPECT_TRUE(answered) << c.name << ": " << label->text().toStdString();
+            EXPECT_EQ(label->styleSheet(), Oscilloscope::ERROR_STYLE);
         }
-        EXPECT_TRUE(answered) << c.name << ": " << label->text().toStdString();
-        EXPECT_EQ(label->styleSheet(), Oscilloscope::ERROR_STYLE);
+        EXPECT_FALSE(window->scope_tab().saved_data().reference());
     }
 }
 
@@ -373,7 +416,7 @@ TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
     // A field bound twice appears twice.
     ScopeRows{*window}.check_box_ch[3]->setChecked(true);
     window->scope_tab().canvas().register_plot(3, FIELDS[0], true);
-    window->scope_tab().saved_data().button_save_csv->click();
+    form.button_save_csv->click();
     const QString label = form.label_save_data->text();
     ASSERT_TRUE(label.startsWith("Сохранено в: /data_saved/data_")) << label.toStdString();
     const QStringList lines = read_lines(local(label.mid(QString("Сохранено в: ").size())));
@@ -402,7 +445,7 @@ TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
 
     // The trajectory CSV: the capture's time base and raw series under their file names.
     capture(4, 4, 2, 0);
-    window->trajectory_tab().saved_data().button_save_csv->click();
+    form.button_save_csv_2d->click();
     const QString label_2d = form.label_save_data_2d->text();
     ASSERT_TRUE(label_2d.startsWith("Сохранено в: /data_saved/data_2D_")) << label_2d.toStdString();
     const QStringList rows = read_lines(local(label_2d.mid(QString("Сохранено в: ").size())));
@@ -463,27 +506,53 @@ TEST_F(SavedDataTest, OpenOptionAtStartUp) {
         bool opens;
     };
     for (const Case& c : {Case{folder, true}, Case{dir.filePath("empty"), false}}) {
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(OSC_PROGRAM_PATH, {"--open", c.folder});
-        ASSERT_TRUE(program.waitForStarted(10000));
         const QByteArray failure = "Open failed: " + c.folder.toUtf8() + " is not an export";
-        QByteArray output;
-        QElapsedTimer timer;
-        timer.start();
-        // Long enough for the window to be built and the folder read, even on a loaded machine.
-        while (!output.contains(failure) && timer.elapsed() < 8000 &&
-               program.state() == QProcess::Running) {
-            program.waitForReadyRead(200);
-            output += program.readAll();
-        }
-        EXPECT_EQ(program.state(), QProcess::Running) << output.toStdString();
-        program.kill();
-        program.waitForFinished(10000);
+        const ProgramRun run = run_program(OSC_PROGRAM_PATH, {"--open", c.folder}, failure);
+        const QByteArray& output = run.output;
+        EXPECT_TRUE(run.kept_running) << output.toStdString();
         EXPECT_EQ(output.contains(failure), !c.opens) << output.toStdString();
         EXPECT_EQ(output.contains("Open failed"), !c.opens) << output.toStdString();
     }
+}
+
+// A folder whose name is not valid UTF-8 (written by an older machine, say) opens from the
+// command line and from the dialog: its path travels as the file system's bytes, never through
+// a decoding that would put U+FFFD in their place.
+TEST_F(SavedDataTest, FolderNameNotValidUtf8Opens) {
+    live_frame(0);
+    const QByteArray saved = QFile::encodeName(local(window->session().save_frame()));
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/export_\xff\xfe";
+    ASSERT_EQ(::rename(saved.constData(), odd.constData()), 0);
+    const QString shown = QFile::decodeName(odd);
+    ASSERT_TRUE(shown.contains(QChar(0xFFFD)));
+
+    // The command line, as main() reads it.
+    const char* argv[] = {"zemrik-oscilloscope", "--open", odd.constData()};
+    const CommandLineResult command_line =
+        CommandLine().parse(CommandLine::arguments(3, argv), false);
+    ASSERT_TRUE(command_line.start);
+    EXPECT_EQ(NativePath::to_bytes(command_line.options.open_folder), odd);
+    EXPECT_TRUE(window->open_data(command_line.options.open_folder));
+    EXPECT_EQ(form.label_open_data->text(), "Открыто: " + shown);
+
+    // The dialog: Qt lists the folder under its decoded name, U+FFFD and all.
+    LabelReport::show(form.label_open_data, QString());
+    window->scope_tab().saved_data().choose_folder = [shown](const QString&) { return shown; };
+    form.button_open_data->click();
+    EXPECT_TRUE(wait_for_text(form.label_open_data, "Открыто: " + shown))
+        << form.label_open_data->text().toStdString();
+    // «Сравнить с…» takes the same way.
+    form.button_reference->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->scope_tab().saved_data().reference().has_value(); }, 10000))
+        << form.label_open_data->text().toStdString();
+
+    // The program itself, given the bytes by a shell: it opens the folder and logs no failure.
+    const ProgramRun run =
+        run_program("/bin/sh",
+                    {"-c", R"sh(exec "$0" --open "$1/$(printf 'export_\377\376')")sh",
+                     OSC_PROGRAM_PATH, dir.path()},
+                    "Open failed");
+    EXPECT_TRUE(run.kept_running) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("Open failed")) << run.output.toStdString();
 }

@@ -248,9 +248,9 @@ TEST_F(MathChannelsTest, CsvHasAColumnPerTickedRowWithEmptyCellsForNoValue) {
     QTemporaryDir work;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work.path()));
-    window.scope_tab().saved_data().button_save_csv->click();
+    WindowForm{window}.button_save_csv->click();
     ASSERT_TRUE(QDir::setCurrent(previous));
-    const QString label = window.scope_tab().saved_data().label_save_data->text();
+    const QString label = WindowForm{window}.label_save_data->text();
     ASSERT_TRUE(label.startsWith("Сохранено в: /")) << label.toStdString();
     QFile file(work.path() + label.mid(QString("Сохранено в: ").size()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
