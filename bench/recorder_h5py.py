@@ -199,6 +199,7 @@ def main():
     print("writer alone from memory into /dev/shm, %d runs each, median (all runs):"
           % args.memory_runs)
     medians = {}
+    cpu = {}
     for name, _ in sides:
         factors = [run["real_time_factor"] for run in memory[name]]
         medians[name] = statistics.median(factors)
@@ -206,11 +207,16 @@ def main():
               % (name, medians[name], ", ".join("%.1f" % x for x in factors),
                  max(run["gaps"] for run in memory[name]),
                  max(run["records_missing"] for run in memory[name])))
+        cpu[name] = statistics.median(run["cpu_s"] for run in memory[name])
+        stream_s = memory[name][0]["stream_s"]
+        print("  %-22s %5.1f s of CPU for %d s of stream (%.1fx real time per core-second)"
+              % ("", cpu[name], stream_s, stream_s / cpu[name]))
     if args.before:
         before, after = (name for name, _ in sides)
-        print("gain: CPU at the stream's pace %.2fx less, speed from memory %.2fx"
-              % (real_time[before]["cpu_percent_median"] / real_time[after]["cpu_percent_median"],
-                 medians[after] / medians[before]))
+        print("gain: CPU at the stream's pace %.2fx less, speed from memory %.2fx, its CPU "
+              "%.2fx less" % (real_time[before]["cpu_percent_median"] /
+                              real_time[after]["cpu_percent_median"],
+                              medians[after] / medians[before], cpu[before] / cpu[after]))
 
 
 if __name__ == "__main__":
