@@ -124,13 +124,19 @@ void BM_writer_in_memory_to_shm(benchmark::State& state) {
         RecordingWriter writer(settings);
         writer.start();
         const auto start = Clock::now();
+        const double cpu_start = process_cpu_s();
         for (const QByteArray& block : blocks) writer.take_block(block, 1);
         writer.stop();
         writer.wait();
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        // Nearly all of it the writer's (handing the blocks over costs next to nothing): on a
+        // loaded machine the wall time says how much of the cores it got, this what it needs.
+        const double cpu = process_cpu_s() - cpu_start;
         state.SetIterationTime(wall);
         const RecordingProgress progress = writer.progress();
         state.counters["real_time_factor"] = IN_MEMORY_SECONDS / wall;
+        state.counters["cpu_s"] = cpu;
+        state.counters["stream_s"] = IN_MEMORY_SECONDS;
         state.counters["gaps"] = progress.gaps;
         state.counters["records_missing"] =
             static_cast<double>(qint64{count} * PlotData::SEGMENT_LENGTH - progress.records);

@@ -4,7 +4,7 @@
 Run with Debian's Python (it has NumPy and h5py):
 
     /usr/bin/python3 bench/recorder_h5py.py [--bench build/bench/bench_recorder] [--seconds 60]
-                                            [--folder /tmp]
+                                            [--folder /tmp] [--memory-runs 5] [--before <bench>]
 
 bench_recorder writes the generator's stream (all 205 fields, --seconds of it) to a file; then
 both sides record that stream at its own pace (a block every 0.1 s) into --folder, with the same
@@ -12,12 +12,15 @@ layout and filters: one int32 dataset per field in chunks of 20000 with shuffle 
 the five min/max overview levels, the events dataset, single-writer mode, a flush and an fsync
 every second. The baseline makes one h5py call per field and block. Each side's process CPU is
 sampled every second; the medians and their ratio are printed, with the C++ writer's file size
-per hour against the raw stream and its speed fed from memory into /dev/shm.
+per hour against the raw stream and its speed fed from memory into /dev/shm (the median of
+--memory-runs runs). With --before, an earlier build of bench_recorder is measured the same way
+in the same run, so the gain of a change shows as a ratio under the same load.
 """
 
 import argparse
 import json
 import os
+import platform
 import statistics
 import subprocess
 import sys
@@ -119,42 +122,101 @@ def baseline(stream_path, folder, seconds):
     return statistics.median(cpu_percent)
 
 
+def run_json(command, report_path):
+    subprocess.run(command + ["--benchmark_out=" + report_path, "--benchmark_out_format=json"],
+                   check=True, stdout=subprocess.DEVNULL)
+    with open(report_path) as f:
+        return json.load(f)
+
+
+def real_time_run(bench, stream, folder, tmp):
+    """The C++ writer at the stream's pace: its counters."""
+    report = run_json([bench, "--stream=" + stream, "--folder=" + folder,
+                       "--benchmark_filter=BM_writer_real_time_all_fields"],
+                      os.path.join(tmp, "real_time.json"))
+    return report["benchmarks"][0]
+
+
+def in_memory_run(bench, tmp):
+    """One run of the C++ writer fed from memory into /dev/shm: its counters."""
+    report = run_json([bench, "--benchmark_filter=BM_writer_in_memory_to_shm"],
+                      os.path.join(tmp, "in_memory.json"))
+    return report["benchmarks"][0]
+
+
+def load_text():
+    return ", ".join("%.1f" % x for x in os.getloadavg())
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--bench", default=os.path.join(root, "build", "bench", "bench_recorder"))
+    parser.add_argument("--before", help="an earlier build of bench_recorder, measured in the "
+                        "same run for the gain of a change")
     parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--memory-runs", type=int, default=5,
+                        help="runs fed from memory, each side (median)")
     parser.add_argument("--folder", default="/tmp")
     args = parser.parse_args()
+    sides = [("C++ writer", args.bench)]
+    if args.before:
+        sides.insert(0, ("C++ writer before", args.before))
+    loads = [load_text()]
     with tempfile.TemporaryDirectory(dir=args.folder) as tmp:
         stream = os.path.join(tmp, "stream.bin")
-        report_path = os.path.join(tmp, "bench.json")
         subprocess.run([args.bench, "--write-stream=" + stream, "--seconds=%d" % args.seconds],
                        check=True)
-        subprocess.run([args.bench, "--stream=" + stream, "--folder=" + args.folder,
-                        "--benchmark_out=" + report_path, "--benchmark_out_format=json"],
-                       check=True, stdout=subprocess.DEVNULL)
-        with open(report_path) as f:
-            report = json.load(f)
+        real_time = {name: real_time_run(bench, stream, args.folder, tmp) for name, bench in sides}
+        loads.append(load_text())
         python_cpu = baseline(stream, tmp, args.seconds)
-    cpp = {entry["name"].split("/")[0]: entry for entry in report["benchmarks"]}
-    real_time = cpp["BM_writer_real_time_all_fields"]
-    memory = cpp["BM_writer_in_memory_to_shm"]
-    load = report["context"].get("load_avg", [])
-    print("machine: %d cores, load average %s" % (os.cpu_count(),
-                                                  ", ".join("%.1f" % x for x in load)))
+        loads.append(load_text())
+        # Alternated, so that both sides meet the same load.
+        memory = {name: [] for name, _ in sides}
+        for _ in range(args.memory_runs):
+            for name, bench in sides:
+                memory[name].append(in_memory_run(bench, tmp))
+        loads.append(load_text())
+    print("machine: %d cores, %s; load average (1, 5, 15 min) at the start, after the C++ "
+          "real-time runs, after the baseline, at the end: %s"
+          % (os.cpu_count(), platform.processor() or platform.machine(), " / ".join(loads)))
     print("h5py %s, HDF5 %s, NumPy %s, Python %s" % (h5py.__version__, h5py.version.hdf5_version,
                                                      np.__version__, sys.version.split()[0]))
     print("all 205 fields at the stream's pace, %d s, median process CPU per second:"
           % args.seconds)
-    print("  C++ writer            %6.1f %% of one core" % real_time["cpu_percent_median"])
-    print("  h5py + NumPy baseline %6.1f %% of one core" % python_cpu)
-    print("  ratio baseline / C++  %6.1fx" % (python_cpu / real_time["cpu_percent_median"]))
-    print("file size: %.1f GB per hour, %.1f %% of the raw 205 x 4 B x 20000/s (59.0 GB/h); "
-          "gaps %d" % (real_time["gb_per_hour"], 100 * real_time["size_of_raw"],
-                       real_time["gaps"]))
-    print("writer alone from memory into /dev/shm: %.1fx real time, gaps %d, records missing %d"
-          % (memory["real_time_factor"], memory["gaps"], memory["records_missing"]))
+    for name, _ in sides:
+        print("  %-22s %6.1f %% of one core, gaps %d"
+              % (name, real_time[name]["cpu_percent_median"], real_time[name]["gaps"]))
+    print("  %-22s %6.1f %% of one core" % ("h5py + NumPy baseline", python_cpu))
+    for name, _ in sides:
+        print("  baseline / %-11s %6.1fx"
+              % (name.replace("C++ writer", "C++").strip(),
+                 python_cpu / real_time[name]["cpu_percent_median"]))
+    for name, _ in sides:
+        print("file size (%s): %.2f GB per hour, %.1f %% of the raw 205 x 4 B x 20000/s "
+              "(59.0 GB/h)" % (name, real_time[name]["gb_per_hour"],
+                               100 * real_time[name]["size_of_raw"]))
+    print("writer alone from memory into /dev/shm, %d runs each, median (all runs):"
+          % args.memory_runs)
+    medians = {}
+    cpu = {}
+    for name, _ in sides:
+        factors = [run["real_time_factor"] for run in memory[name]]
+        medians[name] = statistics.median(factors)
+        print("  %-22s %5.1fx real time (%s), gaps %d, records missing %d"
+              % (name, medians[name], ", ".join("%.1f" % x for x in factors),
+                 max(run["gaps"] for run in memory[name]),
+                 max(run["records_missing"] for run in memory[name])))
+        cpu[name] = statistics.median(run["cpu_s"] for run in memory[name])
+        stream_s = memory[name][0]["stream_s"]
+        print("  %-22s %5.1f s of CPU for %d s of stream (%.1fx real time per core-second)"
+              % ("", cpu[name], stream_s, stream_s / cpu[name]))
+    if args.before:
+        before, after = (name for name, _ in sides)
+        print("gain: CPU at the stream's pace %.2fx less, speed from memory %.2fx, its CPU "
+              "%.2fx less" % (real_time[before]["cpu_percent_median"] /
+                              real_time[after]["cpu_percent_median"],
+                              medians[after] / medians[before], cpu[before] / cpu[after]))
 
 
 if __name__ == "__main__":

@@ -5,9 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "hdf5_errors.h"
 #include "version.h"
@@ -41,6 +45,9 @@ RecordingFile::RecordingFile(const QString& path, const RecordedFields& fields,
                              const Header& header)
     : _path(path) {
     Hdf5Errors::silence();
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, FILTER_THREADS);
+    for (unsigned t = 0; t < threads; ++t)
+        _filters.push_back(std::make_unique<ChunkFilters>(DEFLATE_LEVEL));
     _fields.resize(static_cast<size_t>(fields.count()));
     for (Field& field : _fields) {
         field.chunk.resize(CHUNK_RECORDS);
@@ -112,7 +119,8 @@ void RecordingFile::_create(const RecordedFields& fields, const Header& header) 
 
     Hdf5Id lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
     H5Pset_char_encoding(lcpl.get(), H5T_CSET_UTF8);
-    // Whole chunks go straight through the filters to the file: a cache would only copy them.
+    // Field and overview chunks go to the file whole, filtered here (ChunkFilters): HDF5 keeps
+    // none of them. Only the few events pass through HDF5's own chunk path.
     Hdf5Id dapl(H5Pcreate(H5P_DATASET_ACCESS), H5Pclose);
     H5Pset_chunk_cache(dapl.get(), H5D_CHUNK_CACHE_NSLOTS_DEFAULT, 0, H5D_CHUNK_CACHE_W0_DEFAULT);
     auto group = [&](hid_t parent, const QString& group_name) {
@@ -216,19 +224,37 @@ void RecordingFile::flush_if_stale(qint64 now_ms) {
     _flush();
 }
 
+void RecordingFile::_filter_chunks() {
+    const auto count = static_cast<std::size_t>(_fill);
+    const std::size_t threads = _filters.size();
+    // Slots taken in turn, so that neighbours, often alike, are shared out evenly.
+    auto filter_share = [this, count, threads](std::size_t first) {
+        ChunkFilters& filters = *_filters[first];
+        for (std::size_t slot = first; slot < _fields.size(); slot += threads) {
+            Field& field = _fields[slot];
+            field.filtered_bytes =
+                filters.filter(field.chunk.data(), count, CHUNK_RECORDS, field.filtered);
+        }
+    };
+    // A helper's future waits for it when destroyed, also when the writer's share throws.
+    std::vector<std::future<void>> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.push_back(std::async(std::launch::async, filter_share, t));
+    filter_share(0);
+    for (std::future<void>& helper : helpers) helper.get();
+}
+
 void RecordingFile::_write_chunks() {
     if (_fill == 0) return;
-    const hsize_t start[1] = {static_cast<hsize_t>(_written)};
-    const hsize_t count[1] = {static_cast<hsize_t>(_fill)};
+    _filter_chunks();
+    const hsize_t offset[1] = {static_cast<hsize_t>(_written)};
     const hsize_t extent[1] = {static_cast<hsize_t>(_written + _fill)};
-    Hdf5Id memory(H5Screate_simple(1, count, nullptr), H5Sclose);
     for (Field& field : _fields) {
         const hid_t id = field.samples.get();
         if (H5Dset_extent(id, extent) < 0) _fail(QStringLiteral("extending a field of"));
-        Hdf5Id space(H5Dget_space(id), H5Sclose);
-        if (H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
-            H5Dwrite(id, H5T_NATIVE_INT32, memory.get(), space.get(), H5P_DEFAULT,
-                     field.chunk.data()) < 0)
+        // Filter mask 0: shuffle and deflate were both applied.
+        if (H5Dwrite_chunk(id, H5P_DEFAULT, 0, offset, field.filtered_bytes,
+                           field.filtered.data()) < 0)
             _fail(QStringLiteral("writing samples to"));
     }
     _flushed_on_write = _written + _fill;
@@ -250,18 +276,21 @@ void RecordingFile::_write_overview(bool all) {
             if (!all) waiting -= waiting % chunk_rows;
             if (waiting == 0) continue;
             qint64& written = field.overview_rows[static_cast<size_t>(level)];
+            // Only whole chunks are written before the last: every chunk starts on its own.
+            Q_ASSERT(written % chunk_rows == 0);
             const hid_t id = field.overview[static_cast<size_t>(level)].get();
-            const hsize_t start[2] = {static_cast<hsize_t>(written), 0};
-            const hsize_t count[2] = {static_cast<hsize_t>(waiting), 2};
             const hsize_t extent[2] = {static_cast<hsize_t>(written + waiting), 2};
             if (H5Dset_extent(id, extent) < 0) _fail(QStringLiteral("extending an overview of"));
-            Hdf5Id memory(H5Screate_simple(2, count, nullptr), H5Sclose);
-            Hdf5Id space(H5Dget_space(id), H5Sclose);
-            if (H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) <
-                    0 ||
-                H5Dwrite(id, H5T_NATIVE_INT32, memory.get(), space.get(), H5P_DEFAULT,
-                         rows.data()) < 0)
-                _fail(QStringLiteral("writing an overview to"));
+            for (qint64 row = 0; row < waiting; row += chunk_rows) {
+                const hsize_t offset[2] = {static_cast<hsize_t>(written + row), 0};
+                const std::size_t bytes = _filters[0]->filter(
+                    rows.data() + 2 * row,
+                    static_cast<std::size_t>(2 * std::min(chunk_rows, waiting - row)),
+                    static_cast<std::size_t>(2 * chunk_rows), _overview_filtered);
+                if (H5Dwrite_chunk(id, H5P_DEFAULT, 0, offset, bytes, _overview_filtered.data()) <
+                    0)
+                    _fail(QStringLiteral("writing an overview to"));
+            }
             written += waiting;
             rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(2 * waiting));
         }
@@ -328,19 +357,16 @@ void RecordingFile::_mark_closed_cleanly() {
     };
     auto convert_group = [&](const QString& group) {
         Hdf5Id id(H5Gopen2(file.get(), group.toUtf8().constData(), H5P_DEFAULT), H5Gclose);
-        H5G_info_t info{};
-        if (!id.valid() || H5Gget_info(id.get(), &info) < 0)
+        // The names in one pass: a link looked up by its index costs a walk of the whole group.
+        QStringList links;
+        auto take = [](hid_t, const char* link, const H5L_info_t*, void* names) -> herr_t {
+            static_cast<QStringList*>(names)->append(QString::fromUtf8(link));
+            return 0;
+        };
+        if (!id.valid() ||
+            H5Literate(id.get(), H5_INDEX_NAME, H5_ITER_INC, nullptr, take, &links) < 0)
             _fail(QStringLiteral("reading group %1 in").arg(group));
-        for (hsize_t i = 0; i < info.nlinks; ++i) {
-            const ssize_t length = H5Lget_name_by_idx(id.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i,
-                                                      nullptr, 0, H5P_DEFAULT);
-            QByteArray link(static_cast<int>(std::max<ssize_t>(length, 0)) + 1, '\0');
-            if (length < 0 ||
-                H5Lget_name_by_idx(id.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, link.data(),
-                                   static_cast<size_t>(link.size()), H5P_DEFAULT) < 0)
-                _fail(QStringLiteral("reading group %1 in").arg(group));
-            convert(group + QLatin1Char('/') + QString::fromUtf8(link.constData()));
-        }
+        for (const QString& link : links) convert(group + QLatin1Char('/') + link);
     };
     convert_group(QLatin1String(FIELDS_GROUP));
     for (int length : OverviewLevels::LENGTHS)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "chunk_filters.h"
 #include "hdf5_id.h"
 #include "overview_levels.h"
 #include "plot_data.h"
@@ -27,6 +28,9 @@ public:
         static_cast<int>(PlotData::SEGMENT_LENGTH / PlotData::TIME_SEGMENT + 0.5);
     static constexpr int CHUNK_RECORDS = RATE_HZ;
     static constexpr int DEFLATE_LEVEL = 1;
+    // Deflating is most of the writer's work: each second's chunks are filtered on up to this
+    // many threads (the writer's own and helpers), then written in order by the writer.
+    static constexpr unsigned FILTER_THREADS = 2;
     // Records that waited this long in memory are written even before their chunk is whole.
     static constexpr qint64 STALE_MS = 1200;
     // Overview rows per chunk, level by level: each chunk spans 13 s or more of the stream.
@@ -79,9 +83,14 @@ private:
         std::array<qint64, OverviewLevels::LEVELS> overview_rows{};
         OverviewLevels levels;
         std::vector<qint32> chunk;
+        // The chunk as it goes to the file: shuffled and deflated.
+        std::vector<unsigned char> filtered;
+        std::size_t filtered_bytes = 0;
     };
 
     void _create(const RecordedFields& fields, const Header& header);
+    // Filters every field's chunk in memory into its `filtered`.
+    void _filter_chunks();
     void _write_chunks();
     void _write_overview(bool all);
     void _write_events();
@@ -95,6 +104,9 @@ private:
     Hdf5Id _event_type;
     int _fd = -1;
     std::vector<Field> _fields;
+    // One per filtering thread; the first, the writer's own, also filters the overviews.
+    std::vector<std::unique_ptr<ChunkFilters>> _filters;
+    std::vector<unsigned char> _overview_filtered;
     std::vector<qint32*> _destinations;
     qint64 _written = 0;  // records in whole chunks on the file
     int _fill = 0;        // records in the chunk in memory

@@ -303,4 +303,47 @@ TEST_F(RecordingFixture, EventModeFiles) {
     }
 }
 
+// Records that waited STALE_MS are made durable before their second is whole; the part chunk is
+// written again, whole, once the second is full. A copy of the file taken at each flush (read
+// from the disk, not through the writer's HDF5) holds every record made durable so far.
+TEST_F(RecordingFixture, PartSecondIsDurableAndRewrittenWhole) {
+    const RecordingSettings s = settings();
+    ASSERT_TRUE(QDir().mkpath(s.folder));
+    const OutputStreamerStructure layout;
+    RecordingFiles recording(s, layout);
+    recording.open(QDateTime::currentDateTime(), std::nullopt);
+    const std::vector<QByteArray> blocks = GeneratorCheck::blocks(0, 12);
+    auto write = [&](int first, int count, qint64 now_ms) {
+        for (int b = first; b < first + count; ++b)
+            recording.write(
+                reinterpret_cast<const qint32*>(blocks[static_cast<size_t>(b)].constData()), BLOCK,
+                now_ms);
+    };
+    int copies = 0;
+    auto check_copy = [&](qint64 durable) {
+        const QString copy = _dir.filePath(QStringLiteral("copy_%1.h5").arg(++copies));
+        ASSERT_TRUE(QFile::copy(recording.last_file(), copy));
+        const RecordingRead file(copy, true);
+        ASSERT_TRUE(file.is_open());
+        for (const QString& name : file.members(QStringLiteral("/fields")))
+            ASSERT_EQ(file.field_length(name), durable) << name.toStdString();
+        EXPECT_EQ(GeneratorCheck::mismatches(file), 0);
+    };
+    write(0, 3, 0);
+    recording.tick(RecordingFile::STALE_MS - 1);
+    EXPECT_EQ(recording.durable_records(), 0);
+    recording.tick(RecordingFile::STALE_MS);
+    ASSERT_EQ(recording.durable_records(), 3 * BLOCK);
+    check_copy(3 * BLOCK);
+    // Past the end of the second: its chunk is whole now, the rest waits in memory.
+    write(3, 9, 2 * RecordingFile::STALE_MS);
+    ASSERT_EQ(recording.durable_records(), RecordingFile::CHUNK_RECORDS);
+    check_copy(RecordingFile::CHUNK_RECORDS);
+    recording.close();
+    const RecordingRead file(recording.last_file());
+    EXPECT_EQ(file.field_length(TIMESTAMP), 12 * BLOCK);
+    EXPECT_EQ(file.overview(64, TIMESTAMP), runs_of(file.field(TIMESTAMP), 64));
+    EXPECT_EQ(GeneratorCheck::mismatches(file), 0);
+}
+
 }  // namespace
