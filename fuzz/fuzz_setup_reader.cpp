@@ -54,7 +54,11 @@ Setup window_model() {
                                    false,
                                    false};
     s.window = Setup::Window{1366, 768, QStringLiteral("tab_scope")};
-    s.math = QJsonObject{{QStringLiteral("model"), true}};
+    s.math = Setup::Math{};
+    s.math->rows[0] = {true, QStringLiteral("[Позиция REF / Ось 1] - [Позиция / Ось 1]"),
+                       ControlChoices::MATH_FILTERS.last(), 100, 1};
+    s.recorder = Setup::Recorder{};
+    s.viewer = QJsonObject{{QStringLiteral("model"), true}};
     return s;
 }
 
