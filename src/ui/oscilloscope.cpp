@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,12 +10,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
-#include <QUiLoader>
 #include <algorithm>
 #include <exception>
 
 #include "acquisition_session.h"
-#include "form_error.h"
 #include "form_location.h"
 #include "form_widget.h"
 #include "frequency_tab.h"
@@ -29,6 +26,7 @@
 #include "scope_tab.h"
 #include "setup_controller.h"
 #include "side_panel.h"
+#include "start_actions.h"
 #include "trajectory_tab.h"
 #include "version.h"
 
@@ -36,7 +34,7 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     const QString dir = form_dir.isEmpty()
                             ? FormLocation::find_form_dir(QCoreApplication::applicationDirPath())
                             : form_dir;
-    _load_form(dir);
+    FormLocation::load_form(this, dir, FORM_FILE);
     setWindowIcon(QIcon(QDir(dir).filePath(ICON_FILE)));
     setWindowTitle(QStringLiteral("Zemrik Oscilloscope ") + Version::full());
 
@@ -45,13 +43,15 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     _scope_tab = std::make_unique<ScopeTab>(this, *_session, CHANNELS_NUMBER);
     _init_connection_row();
     _trajectory_tab = std::make_unique<TrajectoryTab>(this, *_session);
-    _frequency_tab = std::make_unique<FrequencyTab>(this, *_session);
+    _frequency_tab = std::make_unique<FrequencyTab>(this, *_session, _scope_tab->math());
     _saved_data_router = std::make_unique<SavedDataRouter>(this, *_scope_tab, *_trajectory_tab);
     ScopeTab* scope = _scope_tab.get();
     _recorder_tab = std::make_unique<RecorderTab>(
         this, RecorderTab::ScopeChoices{[scope] { return scope->ticked_fields(); },
                                         [scope] { return scope->trigger_settings(); }});
-    _setup = std::make_unique<SetupController>(*this);
+    _setup = std::make_unique<SetupController>(
+        SetupController::Window{this, *_scope_tab, *_trajectory_tab, *_frequency_tab,
+                                *_recorder_tab, [this] { return _client != nullptr; }});
     SidePanel::fit_all(this);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
@@ -68,26 +68,7 @@ Oscilloscope::~Oscilloscope() {
     shutdown();
 }
 
-void Oscilloscope::_load_form(const QString& form_dir) {
-    _form_path = QDir(form_dir).filePath(FORM_FILE);
-    QFile file(_form_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FormError(QStringLiteral("Can't read the window form %1: %2")
-                            .arg(_form_path, file.errorString()));
-    QUiLoader loader;
-    QWidget* form = loader.load(&file, this);
-    if (!form)
-        throw FormError(QStringLiteral("Can't load the window form %1: %2")
-                            .arg(_form_path, loader.errorString()));
-    if (auto* form_window = qobject_cast<QMainWindow*>(form)) {
-        const QSize size = form_window->size();
-        setCentralWidget(form_window->takeCentralWidget());
-        delete form_window;
-        resize(size);
-    } else {
-        setCentralWidget(form);
-    }
-
+void Oscilloscope::_init_connection_row() {
     _line_ip_address = form_widget<QLineEdit>(this, QStringLiteral("line_ip_address"));
     _box_port_data = form_widget<QSpinBox>(this, QStringLiteral("box_port_data"));
     _button_connect = form_widget<QPushButton>(this, QStringLiteral("button_connect"));
@@ -96,9 +77,6 @@ void Oscilloscope::_load_form(const QString& form_dir) {
         form_widget<QRadioButton>(this, QStringLiteral("radio_button_new_data"));
     _radio_button_new_data_2d =
         form_widget<QRadioButton>(this, QStringLiteral("radio_button_new_data_2d"));
-}
-
-void Oscilloscope::_init_connection_row() {
     _link_state = std::make_unique<LinkStateLabel>(
         form_widget<QLabel>(this, QStringLiteral("label_connection_state")));
     connect(_button_connect, &QPushButton::clicked, this, [this] { connect_client(); });
@@ -247,4 +225,10 @@ bool Oscilloscope::open_data(const QString& folder) {
 
 void Oscilloscope::start_open_data(const QString& folder) {
     _saved_data_router->open(folder);
+}
+
+void Oscilloscope::start(const StartOptions& options) {
+    StartActions::run({this, *_setup, [this](const QString& ip, int port) { connect_to(ip, port); },
+                       [this](const QString& folder) { start_open_data(folder); }},
+                      options);
 }

@@ -25,6 +25,7 @@ class ScopeClient;
 class ScopeTab;
 class SetupController;
 class TrajectoryTab;
+struct StartOptions;
 
 // The program's one window: loads its form, owns the acquisition session and the connection to
 // the streamer, runs the acquisition loop on a 1 ms timer with its four workers, and hands each
@@ -66,6 +67,8 @@ public:
     bool open_data(const QString& folder);
     // The same without waiting: the tab shows the export when it has been read.
     void start_open_data(const QString& folder);
+    // Carries out the command line's start options (StartActions); call before the event loop.
+    void start(const StartOptions& options);
 
     AcquisitionSession& session() { return *_session; }
     ScopeTab& scope_tab() { return *_scope_tab; }
@@ -80,7 +83,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void _load_form(const QString& form_dir);
     void _init_connection_row();
 
     QLineEdit* _line_ip_address = nullptr;
@@ -91,7 +93,6 @@ private:
     QRadioButton* _radio_button_new_data_2d = nullptr;
     QTimer* _timer = nullptr;
 
-    QString _form_path;
     // First, so that it goes last: the tabs and the workers' tasks read it.
     std::unique_ptr<AcquisitionSession> _session;
     std::shared_ptr<ScopeClient> _client;
