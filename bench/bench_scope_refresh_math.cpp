@@ -1,11 +1,14 @@
 // The scope refresh of a 10 s frame (200000 samples) with four channels bound, with the four
 // computed channels off and on (each an expression of two fields, one with each filter). The
-// refresh takes the frame, computes the rows that are on, and draws; feeding the frame is not
-// timed. Run: QT_QPA_PLATFORM=offscreen build/bench/bench_scope_refresh_math
+// refresh takes the frame, has the rows that are on computed on their worker, and draws the
+// frame once they are back; feeding the frame is not timed. Wall time to the drawn frame and the
+// CPU time of the whole process (every thread). Run:
+// QT_QPA_PLATFORM=offscreen build/bench/bench_scope_refresh_math
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <memory>
 
@@ -68,12 +71,15 @@ void set_up(bool math_on) {
 void BM_ScopeRefresh(benchmark::State& state) {
     const bool math_on = state.range(0) != 0;
     set_up(math_on);
-    ScopeCanvas& canvas = window->scope_tab().canvas();
+    ScopeTab& tab = window->scope_tab();
+    ScopeCanvas& canvas = tab.canvas();
     for (auto _ : state) {
         state.PauseTiming();
         feed_frame(window->session());
         state.ResumeTiming();
-        canvas.update_canvas();
+        tab.refresh();
+        while (tab.math().busy() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     if (canvas.data_x.size() !=
         int(FRAME_SECONDS / PlotData::TIME_SEGMENT) * PlotData::SEGMENT_LENGTH)
@@ -88,6 +94,8 @@ BENCHMARK(BM_ScopeRefresh)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

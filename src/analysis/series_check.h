@@ -10,3 +10,7 @@
 // y may be null; with require_output a constant y is a reason too.
 std::optional<std::string> series_problem(const int32_t* u, const int32_t* y, size_t n,
                                           int segment_length, bool require_output);
+// The same for values that may hold no number (a computed channel's NaN): such a value is a
+// reason too.
+std::optional<std::string> series_problem(const double* u, const double* y, size_t n,
+                                          int segment_length, bool require_output);

@@ -7,7 +7,6 @@
 #include "headless_recorder.h"
 #include "logger.h"
 #include "oscilloscope.h"
-#include "start_actions.h"
 
 int main(int argc, char** argv) {
     setup_logging();
@@ -34,7 +33,7 @@ int main(int argc, char** argv) {
         qCCritical(logger()).noquote() << error.what();
         return 1;
     }
-    StartActions::run(*window, command_line.options);
+    window->start(command_line.options);
     window->show();
     return app.exec();
 }

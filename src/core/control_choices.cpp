@@ -11,3 +11,11 @@ QStringList ControlChoices::capture_series_names() {
             names.append(field + QLatin1Char(' ') + CAPTURE_AXIS_NAMES.at(axis));
     return names;
 }
+
+int ControlChoices::math_number(const QString& text) {
+    const int end = text.indexOf(QLatin1Char(':'));
+    const QString name = end < 0 ? text : text.left(end);
+    for (int n = 1; n <= MATH_ROWS; ++n)
+        if (name == math_name(n)) return n;
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "input_streamer_structure.h"
+#include "math_filter.h"
 #include "output_streamer_structure.h"
 #include "plot_2d.h"
 
@@ -31,6 +32,32 @@ struct ControlChoices {
     // The trigger reference's first item: nothing subtracted.
     static inline const QString NO_REFERENCE = QStringLiteral("—");
     static constexpr int TRIGGER_POSITION_MAX_PERCENT = 100;
+
+    // Computed channels: their rows, filters (in the order of MathFilter::Kind) and cutoff range.
+    static constexpr int MATH_ROWS = 4;
+    static inline const QStringList MATH_FILTERS = {
+        QString::fromUtf8(MathFilter::LABELS[0]), QString::fromUtf8(MathFilter::LABELS[1]),
+        QString::fromUtf8(MathFilter::LABELS[2]), QString::fromUtf8(MathFilter::LABELS[3])};
+    // The step figures' choice number of computed channel n (1 to MATH_ROWS): MATH_STEP_BASE + n.
+    static constexpr int MATH_STEP_BASE = 100;
+    // Name of computed channel n in set-ups and choice lists: "M<n>".
+    static QString math_name(int n) { return QStringLiteral("M%1").arg(n); }
+    // The n of a name "M1" to "M4" (also of a heading "M1: <expression>"); 0 for anything else.
+    static int math_number(const QString& text);
+
+    // The recorder tab.
+    static inline const QStringList RECORD_FIELDS = {QStringLiteral("Все поля"),
+                                                     QStringLiteral("Каналы осциллографа")};
+    static inline const QStringList RECORD_MODES = {QStringLiteral("Непрерывно"),
+                                                    QStringLiteral("По событию")};
+    static constexpr int RECORD_FIELDS_SCOPE = 1;
+    static constexpr int RECORD_MODE_EVENT = 1;
+    // Seconds before and after a trigger, in steps of RECORD_SECONDS_STEP.
+    static constexpr double RECORD_BEFORE_MAX_S = 9;
+    static constexpr double RECORD_AFTER_MAX_S = 3600;
+    static constexpr double RECORD_SECONDS_STEP = 0.01;
+    // Time limit and split, in whole minutes.
+    static constexpr int RECORD_MINUTES_MAX = 100000;
 
     // Range of the cursor time boxes, in seconds either side of zero.
     static constexpr double CURSOR_TIME_LIMIT_S = 1e6;
@@ -62,7 +89,8 @@ struct ControlChoices {
     static constexpr int PORT_MAX = 65535;
     // Object names of the window's tabs.
     static inline const QStringList TAB_NAMES = {
-        QStringLiteral("tab_scope"), QStringLiteral("tab_2d"), QStringLiteral("tab_frequency")};
+        QStringLiteral("tab_scope"), QStringLiteral("tab_2d"), QStringLiteral("tab_frequency"),
+        QStringLiteral("tab_recorder")};
     // Qt's largest widget size.
     static constexpr int WINDOW_SIZE_MAX = 16777215;
 

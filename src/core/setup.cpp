@@ -64,6 +64,20 @@ bool operator==(const Setup::Frequency& a, const Setup::Frequency& b) {
            std::tie(b.source, b.input, b.output, b.view, b.window, b.segment, b.db, b.phase_wrap);
 }
 
+bool operator==(const Setup::MathRow& a, const Setup::MathRow& b) {
+    return std::tie(a.on, a.expression, a.filter, a.cutoff_hz, a.multiplier) ==
+           std::tie(b.on, b.expression, b.filter, b.cutoff_hz, b.multiplier);
+}
+
+bool operator==(const Setup::Math& a, const Setup::Math& b) {
+    return a.rows == b.rows;
+}
+
+bool operator==(const Setup::Recorder& a, const Setup::Recorder& b) {
+    return std::tie(a.fields, a.mode, a.before_s, a.after_s, a.minutes, a.split_minutes) ==
+           std::tie(b.fields, b.mode, b.before_s, b.after_s, b.minutes, b.split_minutes);
+}
+
 bool operator==(const Setup::Window& a, const Setup::Window& b) {
     return std::tie(a.width, a.height, a.tab) == std::tie(b.width, b.height, b.tab);
 }

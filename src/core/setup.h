@@ -26,7 +26,8 @@ struct Setup {
     };
 
     struct ScopeCursors : Cursors {
-        // Channel number 1 to SCOPE_CHANNELS of the step figures; none: «—».
+        // Channel of the step figures: 1 to SCOPE_CHANNELS, or MATH_STEP_BASE + n for computed
+        // channel n; none: «—».
         std::optional<int> step_channel;
     };
 
@@ -84,6 +85,29 @@ struct Setup {
         bool phase_wrap = false;
     };
 
+    struct MathRow {
+        bool on = false;
+        QString expression;
+        // One of MATH_FILTERS.
+        QString filter = ControlChoices::MATH_FILTERS.at(0);
+        double cutoff_hz = MathFilter::CUTOFF_DEFAULT_HZ;
+        double multiplier = ControlChoices::DEFAULT_MULTIPLIER;
+    };
+
+    struct Math {
+        std::array<MathRow, ControlChoices::MATH_ROWS> rows{};
+    };
+
+    struct Recorder {
+        // One of RECORD_FIELDS and of RECORD_MODES.
+        QString fields = ControlChoices::RECORD_FIELDS.at(0);
+        QString mode = ControlChoices::RECORD_MODES.at(0);
+        double before_s = 1;
+        double after_s = 2;
+        int minutes = 0;
+        int split_minutes = 0;
+    };
+
     struct Window {
         int width = 0;
         int height = 0;
@@ -96,9 +120,9 @@ struct Setup {
     std::optional<Trajectory> trajectory;
     std::optional<Frequency> frequency;
     std::optional<Window> window;
+    std::optional<Math> math;
+    std::optional<Recorder> recorder;
     // Parts of areas that keep their own format; carried as they are.
-    std::optional<QJsonObject> math;
-    std::optional<QJsonObject> recorder;
     std::optional<QJsonObject> viewer;
 
     // Takes every part that `loaded` holds; the others stay as they are.
@@ -114,6 +138,9 @@ bool operator==(const Setup::Scope& a, const Setup::Scope& b);
 bool operator==(const Setup::TimeRow& a, const Setup::TimeRow& b);
 bool operator==(const Setup::Trajectory& a, const Setup::Trajectory& b);
 bool operator==(const Setup::Frequency& a, const Setup::Frequency& b);
+bool operator==(const Setup::MathRow& a, const Setup::MathRow& b);
+bool operator==(const Setup::Math& a, const Setup::Math& b);
+bool operator==(const Setup::Recorder& a, const Setup::Recorder& b);
 bool operator==(const Setup::Window& a, const Setup::Window& b);
 bool operator==(const Setup& a, const Setup& b);
 bool operator!=(const Setup& a, const Setup& b);

@@ -24,6 +24,8 @@ public:
     // Place of a key of this object, or of the object itself for an empty key.
     QString place(const QString& key = QString()) const;
     bool has(const QString& key) const { return _object.contains(key); }
+    // The key's value as it is, unchecked and not yet counted as asked for.
+    QJsonValue peek(const QString& key) const { return _object.value(key); }
 
     bool boolean(const QString& key);
     double number(const QString& key, double low, double high);

@@ -9,6 +9,7 @@
 
 #include "logger.h"
 #include "lookup_error.h"
+#include "math_expression.h"
 #include "output_streamer_structure.h"
 #include "plot_data.h"
 #include "setup_error.h"
@@ -135,6 +136,24 @@ std::pair<qint64, qint64> level_range(const SetupFieldReader& reader,
     return {0, (qint64(1) << qPopulationCount(*mask)) - 1};
 }
 
+// The step figures' channel: a channel number, a computed channel's name "M1" to "M4", or null.
+std::optional<int> step_channel(SetupFieldReader& reader) {
+    const QString key = QStringLiteral("step_channel");
+    if (!reader.has(key) || !reader.peek(key).isString())
+        return reader.whole_or_null(key, 1, ControlChoices::SCOPE_CHANNELS);
+    const QString name = reader.text(key);
+    const int n = ControlChoices::math_number(name);
+    if (n == 0 || name.contains(QLatin1Char(':')))
+        reader.fail(key,
+                    QStringLiteral("\"%1\" is not a computed channel (\"M1\" to \"M%2\")")
+                        .arg(name)
+                        .arg(ControlChoices::MATH_ROWS),
+                    QStringLiteral("«%1» — не вычисляемый канал («M1»…«M%2»)")
+                        .arg(name)
+                        .arg(ControlChoices::MATH_ROWS));
+    return ControlChoices::MATH_STEP_BASE + n;
+}
+
 template <typename Cursors>
 void read_cursors(SetupFieldReader reader, Cursors& cursors) {
     constexpr double LIMIT = ControlChoices::CURSOR_TIME_LIMIT_S;
@@ -142,8 +161,7 @@ void read_cursors(SetupFieldReader reader, Cursors& cursors) {
     cursors.a_s = reader.number(QStringLiteral("a_s"), -LIMIT, LIMIT);
     cursors.b_s = reader.number(QStringLiteral("b_s"), -LIMIT, LIMIT);
     if constexpr (std::is_same_v<Cursors, Setup::ScopeCursors>) {
-        const auto channel =
-            reader.whole_or_null(QStringLiteral("step_channel"), 1, ControlChoices::SCOPE_CHANNELS);
+        const std::optional<qint64> channel = step_channel(reader);
         if (channel) cursors.step_channel = int(*channel);
     }
     reader.finish();
@@ -233,10 +251,20 @@ Setup::Trajectory read_trajectory(SetupFieldReader reader) {
     return trajectory;
 }
 
-// A signal of the frequency tab: a field of the frame, or a series of the capture.
-std::optional<QString> frequency_signal(SetupFieldReader& reader, const QString& key,
-                                        bool capture) {
-    if (!capture) return field_or_null(reader, key);
+// A signal of the frequency tab: a field of the frame or a computed channel "M<n>" (one that is
+// on, when the file holds the computed channels), or a series of the capture.
+std::optional<QString> frequency_signal(SetupFieldReader& reader, const QString& key, bool capture,
+                                        const std::optional<Setup::Math>& math) {
+    if (!capture) {
+        const std::optional<QString> name = reader.text_or_null(key);
+        const int n = name ? ControlChoices::math_number(*name) : 0;
+        if (!name || n == 0 || *name != ControlChoices::math_name(n))
+            return field_or_null(reader, key);
+        if (math && !math->rows[size_t(n - 1)].on)
+            reader.fail(key, QStringLiteral("%1 is not on in \"math\"").arg(*name),
+                        QStringLiteral("%1 не включён в «math»").arg(*name));
+        return name;
+    }
     const std::optional<QString> name = reader.text_or_null(key);
     if (name && !ControlChoices::capture_series_names().contains(*name)) {
         reader.fail(key, QStringLiteral("\"%1\" is not a series of the capture").arg(*name),
@@ -245,13 +273,13 @@ std::optional<QString> frequency_signal(SetupFieldReader& reader, const QString&
     return name;
 }
 
-Setup::Frequency read_frequency(SetupFieldReader reader) {
+Setup::Frequency read_frequency(SetupFieldReader reader, const std::optional<Setup::Math>& math) {
     Setup::Frequency frequency;
     frequency.source = reader.choice(QStringLiteral("source"), ControlChoices::FREQUENCY_SOURCES);
     const bool capture = frequency.source == ControlChoices::FREQUENCY_SOURCES.at(
                                                  ControlChoices::FREQUENCY_SOURCE_CAPTURE);
-    frequency.input = frequency_signal(reader, QStringLiteral("input"), capture);
-    frequency.output = frequency_signal(reader, QStringLiteral("output"), capture);
+    frequency.input = frequency_signal(reader, QStringLiteral("input"), capture, math);
+    frequency.output = frequency_signal(reader, QStringLiteral("output"), capture, math);
     frequency.view = reader.choice(QStringLiteral("view"), ControlChoices::FREQUENCY_VIEWS);
     frequency.window = reader.choice(QStringLiteral("window"), ControlChoices::FREQUENCY_WINDOWS);
     frequency.segment =
@@ -260,6 +288,78 @@ Setup::Frequency read_frequency(SetupFieldReader reader) {
     frequency.phase_wrap = reader.boolean(QStringLiteral("phase_wrap"));
     reader.finish();
     return frequency;
+}
+
+const std::vector<std::string>& field_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const auto& [name, entry] : layout().fields_map) all.push_back(name.toStdString());
+        return all;
+    }();
+    return names;
+}
+
+Setup::Math read_math(SetupFieldReader reader) {
+    Setup::Math math;
+    std::vector<SetupFieldReader> rows =
+        reader.rows(QStringLiteral("rows"), ControlChoices::MATH_ROWS);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Setup::MathRow& row = math.rows[i];
+        row.on = rows[i].boolean(QStringLiteral("on"));
+        row.expression = rows[i].text(QStringLiteral("expression"));
+        // A row that is off may hold any text, as its line edit may; a row that is on is drawn.
+        const MathExpression parsed =
+            MathExpression::parse(row.expression.toStdString(), field_names());
+        if (row.on && !parsed.valid()) {
+            const QString at =
+                parsed.error_position() < 0
+                    ? QString()
+                    : QStringLiteral(" at character %1").arg(parsed.error_position() + 1);
+            rows[i].fail(QStringLiteral("expression"),
+                         QStringLiteral("the expression of a row that is on is refused%1").arg(at),
+                         QString::fromStdString(parsed.reason()));
+        }
+        row.filter = rows[i].choice(QStringLiteral("filter"), ControlChoices::MATH_FILTERS);
+        row.cutoff_hz =
+            double(rows[i].whole(QStringLiteral("cutoff_hz"), qint64(MathFilter::CUTOFF_MIN_HZ),
+                                 qint64(MathFilter::CUTOFF_MAX_HZ)));
+        row.multiplier =
+            rows[i].number_choice(QStringLiteral("multiplier"), ControlChoices::MULTIPLY_LIST);
+        rows[i].finish();
+    }
+    reader.finish();
+    return math;
+}
+
+// Seconds in steps of RECORD_SECONDS_STEP from 0 to `most`, as the recorder's boxes show them.
+double record_seconds(SetupFieldReader& reader, const QString& key, double most) {
+    const double seconds = reader.number(key, 0, most);
+    const double steps = std::round(seconds / ControlChoices::RECORD_SECONDS_STEP);
+    if (std::abs(seconds - steps * ControlChoices::RECORD_SECONDS_STEP) > 1e-9)
+        reader.fail(key,
+                    QStringLiteral("%1 s is not a whole number of %2 s")
+                        .arg(SetupFieldReader::number_text(seconds))
+                        .arg(ControlChoices::RECORD_SECONDS_STEP),
+                    QStringLiteral("%1 с — не целое число раз по %2 с")
+                        .arg(SetupFieldReader::number_text(seconds))
+                        .arg(ControlChoices::RECORD_SECONDS_STEP));
+    return QString::number(steps * ControlChoices::RECORD_SECONDS_STEP, 'f', 2).toDouble();
+}
+
+Setup::Recorder read_recorder(SetupFieldReader reader) {
+    Setup::Recorder recorder;
+    recorder.fields = reader.choice(QStringLiteral("fields"), ControlChoices::RECORD_FIELDS);
+    recorder.mode = reader.choice(QStringLiteral("mode"), ControlChoices::RECORD_MODES);
+    recorder.before_s =
+        record_seconds(reader, QStringLiteral("before_s"), ControlChoices::RECORD_BEFORE_MAX_S);
+    recorder.after_s =
+        record_seconds(reader, QStringLiteral("after_s"), ControlChoices::RECORD_AFTER_MAX_S);
+    for (const auto& [key, minutes] :
+         {std::pair{QStringLiteral("minutes"), &recorder.minutes},
+          std::pair{QStringLiteral("split_minutes"), &recorder.split_minutes}})
+        *minutes = int(reader.whole(key, 0, ControlChoices::RECORD_MINUTES_MAX));
+    reader.finish();
+    return recorder;
 }
 
 Setup::Connection read_connection(SetupFieldReader reader) {
@@ -302,12 +402,12 @@ Setup SetupReader::read(const QByteArray& bytes, QStringList* unknown_keys) {
     read_part(top, QStringLiteral("connection"), setup.connection, read_connection);
     read_part(top, QStringLiteral("scope"), setup.scope, read_scope);
     read_part(top, QStringLiteral("trajectory"), setup.trajectory, read_trajectory);
-    read_part(top, QStringLiteral("frequency"), setup.frequency, read_frequency);
+    read_part(top, QStringLiteral("math"), setup.math, read_math);
+    read_part(top, QStringLiteral("frequency"), setup.frequency,
+              [&setup](SetupFieldReader reader) { return read_frequency(reader, setup.math); });
     read_part(top, QStringLiteral("window"), setup.window, read_window);
-    for (auto [key, part] : {std::pair{QStringLiteral("math"), &setup.math},
-                             std::pair{QStringLiteral("recorder"), &setup.recorder},
-                             std::pair{QStringLiteral("viewer"), &setup.viewer}})
-        if (top.has(key)) *part = top.object(key);
+    read_part(top, QStringLiteral("recorder"), setup.recorder, read_recorder);
+    if (top.has(QStringLiteral("viewer"))) setup.viewer = top.object(QStringLiteral("viewer"));
     top.finish();
 
     for (const QString& place : unknown)

@@ -113,9 +113,12 @@ Node scope(const Setup::Scope& scope) {
                      .add(QStringLiteral("field"), text_or_null(row.field))
                      .add(QStringLiteral("multiplier"), row.multiplier));
     Node scope_cursors = cursors(scope.cursors);
-    scope_cursors.add(QStringLiteral("step_channel"), scope.cursors.step_channel
-                                                          ? Node(*scope.cursors.step_channel)
-                                                          : Node(QJsonValue::Null));
+    const std::optional<int> step = scope.cursors.step_channel;
+    scope_cursors.add(QStringLiteral("step_channel"),
+                      !step ? Node(QJsonValue::Null)
+                      : *step > ControlChoices::MATH_STEP_BASE
+                          ? Node(ControlChoices::math_name(*step - ControlChoices::MATH_STEP_BASE))
+                          : Node(*step));
     const Setup::Trigger& t = scope.trigger;
     return Node::object()
         .add(QStringLiteral("channels"), scope.channels)
@@ -161,6 +164,28 @@ Node frequency(const Setup::Frequency& frequency) {
         .add(QStringLiteral("phase_wrap"), frequency.phase_wrap);
 }
 
+Node math(const Setup::Math& math) {
+    Node rows = Node::array();
+    for (const Setup::MathRow& row : math.rows)
+        rows.add(Node::object()
+                     .add(QStringLiteral("on"), row.on)
+                     .add(QStringLiteral("expression"), row.expression)
+                     .add(QStringLiteral("filter"), row.filter)
+                     .add(QStringLiteral("cutoff_hz"), row.cutoff_hz)
+                     .add(QStringLiteral("multiplier"), row.multiplier));
+    return Node::object().add(QStringLiteral("rows"), rows);
+}
+
+Node recorder(const Setup::Recorder& recorder) {
+    return Node::object()
+        .add(QStringLiteral("fields"), recorder.fields)
+        .add(QStringLiteral("mode"), recorder.mode)
+        .add(QStringLiteral("before_s"), recorder.before_s)
+        .add(QStringLiteral("after_s"), recorder.after_s)
+        .add(QStringLiteral("minutes"), recorder.minutes)
+        .add(QStringLiteral("split_minutes"), recorder.split_minutes);
+}
+
 template <typename Part, typename Make>
 void add_part(Node& top, const QString& key, const std::optional<Part>& part, Make make) {
     if (part) top.add(key, make(*part));
@@ -191,10 +216,10 @@ QByteArray SetupWriter::to_json(const Setup& setup) {
             .add(QStringLiteral("height"), w.height)
             .add(QStringLiteral("tab"), w.tab);
     });
-    for (const auto& [key, part] : {std::pair{QStringLiteral("math"), &setup.math},
-                                    std::pair{QStringLiteral("recorder"), &setup.recorder},
-                                    std::pair{QStringLiteral("viewer"), &setup.viewer}})
-        add_part(top, key, *part, [](const QJsonObject& object) { return raw(object); });
+    add_part(top, QStringLiteral("math"), setup.math, math);
+    add_part(top, QStringLiteral("recorder"), setup.recorder, recorder);
+    add_part(top, QStringLiteral("viewer"), setup.viewer,
+             [](const QJsonObject& object) { return raw(object); });
     QByteArray out;
     write_node(top, 0, out);
     return out + '\n';

@@ -68,8 +68,11 @@ int HeadlessRecorder::run(int argc, char** argv) {
         std::fputs(HeadlessOptions::help_text().toLocal8Bit().constData(), stdout);
         return EXIT_OK;
     }
-    if (options->scope_fields || options->settings.mode == RecordingMode::EVENT) {
-        const std::optional<HeadlessSetup> setup = HeadlessSetup::read(options->setup, error);
+    const bool scope_needed =
+        options->scope_fields || options->settings.mode == RecordingMode::EVENT;
+    if (!options->setup.isEmpty()) {
+        const std::optional<HeadlessSetup> setup =
+            HeadlessSetup::read(options->setup, scope_needed, error);
         if (!setup) {
             print_line(error);
             return EXIT_USAGE;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "setup.h"
 #include "trigger_engine.h"
 
 // What a recording without a window takes from a set-up file: the fields of the scope's ticked
@@ -15,10 +16,11 @@ struct HeadlessSetup {
     double before_s = 1.0;
     double after_s = 2.0;
 
-    // The set-up file's choices, or nothing with the reason in `error`.
-    //
-    // This is where the set-up reader joins the headless recorder. Until it does, no set-up
-    // file is read and every one is refused with a reason, so "--record-fields scope" and
-    // "--record-mode event" end with a usage error instead of recording something unasked for.
-    static std::optional<HeadlessSetup> read(const QString& path, QString& error);
+    // The set-up file's choices, or nothing with the line for standard error in `error`: a file
+    // the set-up reader refuses, or one without the scope part that the fields or the trigger
+    // come from (`scope_needed`).
+    static std::optional<HeadlessSetup> read(const QString& path, bool scope_needed,
+                                             QString& error);
+    // The same from a set-up already read.
+    static HeadlessSetup from(const Setup& setup);
 };

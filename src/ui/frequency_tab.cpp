@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "acquisition_session.h"
+#include "control_choices.h"
 #include "export_error.h"
 #include "faded_trace.h"
 #include "form_widget.h"
 #include "frequency_csv.h"
+#include "frequency_signals.h"
 #include "label_report.h"
-#include "lookup_error.h"
 #include "navigation_toolbar.h"
 #include "plot_canvas.h"
 #include "plot_palette.h"
@@ -26,7 +27,6 @@
 #include "series_check.h"
 #include "stacked_plots.h"
 #include "thread_order.h"
-#include "time_view_box.h"
 #include "tree_combo_box.h"
 #include "welch_estimator.h"
 
@@ -39,14 +39,6 @@ constexpr double COHERENCE_TOP = 1.05;
 // Points between a caption's box and the frame: past the ticks at the sides, less at the top.
 constexpr double CAPTION_SIDE_GAP = 6;
 constexpr double CAPTION_TOP_GAP = 3;
-
-QStringList capture_names() {
-    QStringList names;
-    for (int axis = 0; axis < Plot2D::NUMBER_OF_AXES; ++axis)
-        for (const QString& field : Plot2D::FIELDS_NAMES_ARR)
-            names.append(field + QLatin1Char(' ') + TimeViewBox::AXES_NAMES.at(axis));
-    return names;
-}
 
 QVector<double> to_qvector(const std::vector<double>& values) {
     return QVector<double>(values.begin(), values.end());
@@ -127,7 +119,8 @@ void fit_coherent(PlotCanvas* plot, const std::vector<double>& values,
 }
 }  // namespace
 
-FrequencyTab::FrequencyTab(QWidget* form, AcquisitionSession& session) : _session(session) {
+FrequencyTab::FrequencyTab(QWidget* form, AcquisitionSession& session, const MathChannels& math)
+    : _session(session) {
     combo_box_freq_source = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_source"));
     combo_box_freq_mode = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_mode"));
     combo_box_freq_window = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_window"));
@@ -150,6 +143,8 @@ FrequencyTab::FrequencyTab(QWidget* form, AcquisitionSession& session) : _sessio
         QStringLiteral("Выход y: отклик системы; для спектра можно не выбирать"));
     pickers->setWidget(1, QFormLayout::FieldRole, combo_box_freq_input);
     pickers->setWidget(2, QFormLayout::FieldRole, combo_box_freq_output);
+    _signals = std::make_unique<FrequencySignals>(combo_box_freq_input, combo_box_freq_output, math,
+                                                  session);
 
     spectrum_plots = new StackedPlots(1, PLOT_WIDTH, PLOT_HEIGHT * 2, PLOT_DPI);
     response_plots = new StackedPlots(2, PLOT_WIDTH, PLOT_HEIGHT, PLOT_DPI);
@@ -201,13 +196,7 @@ FrequencyTab::~FrequencyTab() {
 }
 
 void FrequencyTab::_change_source() {
-    if (combo_box_freq_source->currentIndex() == SOURCE_CAPTURE) {
-        combo_box_freq_input->show_flat_list(capture_names());
-        combo_box_freq_output->show_flat_list(capture_names());
-    } else {
-        combo_box_freq_input->show_field_tree();
-        combo_box_freq_output->show_field_tree();
-    }
+    _signals->show(combo_box_freq_source->currentIndex() == SOURCE_CAPTURE);
 }
 
 void FrequencyTab::_change_mode() {
@@ -238,35 +227,38 @@ void FrequencyTab::compute() {
     }
 
     // Snapshots of the published series: O(1) under the lock, unchanging afterwards.
-    Series u, y;
+    FrequencySignals::Taken u, y;
     if (capture) {
         const AcquisitionSession::Capture taken = _session.capture();
         if (taken.active) {
             _set_result_text(QStringLiteral("Запись 2D идёт: нажмите «Стоп» или «Пауза»"));
             return;
         }
-        const QStringList names = capture_names();
+        const QStringList names = ControlChoices::capture_series_names();
         const int u_index = names.indexOf(input);
         const int y_index = names.indexOf(output);
         if (u_index < 0 || (with_output && y_index < 0)) {
             _set_result_text(QStringLiteral("Нет такой величины в записи 2D"));
             return;
         }
-        u = taken.series.at(size_t(u_index));
-        if (with_output) y = taken.series.at(size_t(y_index));
+        u.words = taken.series.at(size_t(u_index));
+        u.length = u.words.size();
+        if (with_output) y.words = taken.series.at(size_t(y_index));
+        y.length = y.words.size();
     } else {
-        try {
-            const int u_field = _session.parse_field_name(input);
-            const int y_field = with_output ? _session.parse_field_name(output) : -1;
-            const std::vector<Series> frame = _session.published_frame();
-            u = frame.at(size_t(u_field));
-            if (with_output) y = frame.at(size_t(y_field));
-        } catch (const LookupError&) {
+        const std::vector<Series> frame = _session.published_frame();
+        const std::optional<FrequencySignals::Taken> u_taken =
+            _signals->take_from_frame(input, frame);
+        const std::optional<FrequencySignals::Taken> y_taken =
+            with_output ? _signals->take_from_frame(output, frame) : FrequencySignals::Taken();
+        if (!u_taken || !y_taken) {
             _set_result_text(QStringLiteral("Нет такого поля"));
             return;
         }
+        u = *u_taken;
+        y = *y_taken;
     }
-    if (u.isEmpty()) {
+    if (u.length == 0) {
         _set_result_text(capture ? QStringLiteral("Нет данных: запись 2D ещё не сделана")
                                  : QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
         return;
@@ -283,12 +275,22 @@ void FrequencyTab::compute() {
         std::optional<std::string> problem;
         Result result;
         if (generation == _generation) {
-            const size_t n = size_t(with_output ? std::min(u.size(), y.size()) : u.size());
-            const int32_t* y_data = with_output ? y.constData() : nullptr;
-            problem = series_problem(u.constData(), y_data, n, segment, mode == MODE_RESPONSE);
+            const size_t n = size_t(with_output ? std::min(u.length, y.length) : u.length);
+            // A computed channel is analysed in doubles, and the other signal with it.
+            const bool doubles = u.math || y.math;
+            const std::vector<double> u_values = doubles ? u.values() : std::vector<double>();
+            const std::vector<double> y_values =
+                doubles && with_output ? y.values() : std::vector<double>();
+            const int32_t* y_data = with_output ? y.words.constData() : nullptr;
+            const double* y_doubles = with_output ? y_values.data() : nullptr;
+            const bool response = mode == MODE_RESPONSE;
+            problem = doubles ? series_problem(u_values.data(), y_doubles, n, segment, response)
+                              : series_problem(u.words.constData(), y_data, n, segment, response);
             if (!problem) {
                 const WelchEstimator welch(segment, window, SAMPLE_RATE);
-                const CrossSpectra spectra = welch.estimate(u.constData(), y_data, n);
+                const CrossSpectra spectra = doubles
+                                                 ? welch.estimate(u_values.data(), y_doubles, n)
+                                                 : welch.estimate(u.words.constData(), y_data, n);
                 result.mode = mode;
                 if (mode == MODE_SPECTRUM)
                     result.spectrum = AmplitudeSpectrum::from(spectra);

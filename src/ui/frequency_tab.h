@@ -13,6 +13,8 @@
 
 class AcquisitionSession;
 class FadedTrace;
+class FrequencySignals;
+class MathChannels;
 class PlotTextBox;
 class PlotTrace;
 class ProcessThread;
@@ -40,8 +42,9 @@ public:
     static constexpr int MODE_RESPONSE = 1;
     static inline const QString NOTHING = QStringLiteral("—");
 
-    // `form`: the window's form; `session`: the frames and capture it analyses.
-    FrequencyTab(QWidget* form, AcquisitionSession& session);
+    // `form`: the window's form; `session`: the frames and capture it analyses; `math`: the
+    // computed channels it offers beside the frame's fields.
+    FrequencyTab(QWidget* form, AcquisitionSession& session, const MathChannels& math);
     ~FrequencyTab() override;
 
     // «Рассчитать»: checks the choice and the data, then queues the computation; a result
@@ -86,6 +89,7 @@ private:
     void _set_result_text(const QString& text);
 
     AcquisitionSession& _session;
+    std::unique_ptr<FrequencySignals> _signals;
     QStackedLayout* _pages = nullptr;
     PlotTrace* _spectrum_u = nullptr;
     PlotTrace* _spectrum_y = nullptr;

@@ -3,14 +3,15 @@
 #include <QComboBox>
 
 #include "control_choice.h"
+#include "frequency_signals.h"
 #include "frequency_tab.h"
 #include "tree_combo_box.h"
 
 Setup::Frequency FrequencyTab::setup_part() const {
     Setup::Frequency part;
     part.source = combo_box_freq_source->currentText();
-    part.input = ControlChoice::chosen(combo_box_freq_input);
-    part.output = ControlChoice::chosen(combo_box_freq_output);
+    part.input = _signals->chosen(combo_box_freq_input);
+    part.output = _signals->chosen(combo_box_freq_output);
     part.view = combo_box_freq_mode->currentText();
     part.window = combo_box_freq_window->currentText();
     part.segment = combo_box_freq_segment->currentText().toInt();
@@ -22,8 +23,8 @@ Setup::Frequency FrequencyTab::setup_part() const {
 void FrequencyTab::apply_setup(const Setup::Frequency& part) {
     // The source first: it decides what the two pickers offer.
     ControlChoice::choose(combo_box_freq_source, part.source);
-    ControlChoice::choose(combo_box_freq_input, part.input);
-    ControlChoice::choose(combo_box_freq_output, part.output);
+    _signals->choose(combo_box_freq_input, part.input);
+    _signals->choose(combo_box_freq_output, part.output);
     ControlChoice::choose(combo_box_freq_mode, part.view);
     ControlChoice::choose(combo_box_freq_window, part.window);
     ControlChoice::choose(combo_box_freq_segment, QString::number(part.segment));

@@ -17,8 +17,10 @@
 #include "output_streamer_structure.h"
 #include "plot_canvas.h"
 #include "plot_trace.h"
+#include "process_thread.h"
 #include "scope_canvas.h"
 #include "scope_table.h"
+#include "thread_order.h"
 #include "tree_combo_box.h"
 
 namespace {
@@ -37,14 +39,19 @@ MathChannels::MathChannels(QWidget* form, ScopeCanvas& scope,
                            const OutputStreamerStructure& structure, AcquisitionSession& session)
     : _scope(scope),
       _session(session),
-      _label_error(form_widget<QLabel>(form, QStringLiteral("label_math_error"))) {
+      _label_error(form_widget<QLabel>(form, QStringLiteral("label_math_error"))),
+      _worker(std::make_unique<ProcessThread>()) {
     for (const auto& [name, entry] : structure.fields_map) _names.push_back(name.toStdString());
     auto* grid = form_widget<QGridLayout>(form, QStringLiteral("grid_layout_math"));
     for (int row = 0; row < ROWS; ++row) _build_row(grid, grid->parentWidget(), row, structure);
     _show_errors();
+    _worker->start();
 }
 
-MathChannels::~MathChannels() = default;
+MathChannels::~MathChannels() {
+    _worker->stop_thread();
+    _worker->wait_finished();
+}
 
 void MathChannels::_build_row(QGridLayout* grid, QWidget* owner, int row,
                               const OutputStreamerStructure& structure) {
@@ -152,99 +159,133 @@ void MathChannels::_switch(int row) {
         apply(row);
         return;
     }
-    _values[static_cast<size_t>(row)].clear();
+    const size_t r = static_cast<size_t>(row);
+    ++_generation[r];
+    _values[r].clear();
     _draw(row);
+    emit rows_switched();
     emit changed();
+}
+
+bool MathChannels::any_on() const {
+    for (int row = 0; row < ROWS; ++row)
+        if (is_on(row)) return true;
+    return false;
+}
+
+std::optional<MathChannel> MathChannels::channel(int row) const {
+    return is_on(row) ? _channel[static_cast<size_t>(row)] : std::nullopt;
 }
 
 void MathChannels::apply(int row) {
     const size_t r = static_cast<size_t>(row);
-    _expression[r] = MathExpression::parse(_edit[r]->text().toStdString(), _names);
-    if (!_expression[r].valid()) {
-        _error[r] = QStringLiteral("M%1: %2").arg(row + 1).arg(
-            QString::fromStdString(_expression[r].reason()));
+    ++_generation[r];
+    const MathExpression expression = MathExpression::parse(_edit[r]->text().toStdString(), _names);
+    if (!expression.valid()) {
+        _channel[r].reset();
+        _error[r] =
+            QStringLiteral("M%1: %2").arg(row + 1).arg(QString::fromStdString(expression.reason()));
         _show_errors();
         // Unticking comes back through _switch, which takes the trace away.
-        if (is_on(row)) {
-            _check[r]->setChecked(false);
-        }
+        if (is_on(row)) _check[r]->setChecked(false);
         return;
     }
+    _channel[r] = MathChannel(
+        expression,
+        MathFilter(MathFilter::Kind(_filter[r]->currentIndex()), SAMPLE_RATE, _cutoff[r]->value()),
+        _multiplier[r]->currentText().toDouble());
     _error[r].clear();
     _show_errors();
     if (!is_on(row)) return;
+    emit rows_switched();
+    const std::vector<int>& fields = expression.fields();
     std::vector<Series> shown;
-    for (int field : _expression[r].fields()) shown.push_back(_session.published_series(field));
-    std::vector<const Series*> inputs;
-    for (const Series& series : shown) inputs.push_back(&series);
-    _compute(row, inputs);
-    _draw(row);
-    _scope.redraw();
-    emit changed();
+    for (int field : fields) shown.push_back(_session.published_series(field));
+    _queue(_jobs({row}, fields, shown), _scope.data_x.size(), [this] {
+        _scope.redraw();
+        emit changed();
+    });
 }
 
 std::vector<int> MathChannels::fields() const {
     std::vector<int> all;
     for (int row = 0; row < ROWS; ++row) {
-        if (!is_on(row) || !_expression[static_cast<size_t>(row)].valid()) continue;
-        const std::vector<int>& own = _expression[static_cast<size_t>(row)].fields();
-        all.insert(all.end(), own.begin(), own.end());
+        const std::optional<MathChannel> own = channel(row);
+        if (!own) continue;
+        all.insert(all.end(), own->expression().fields().begin(), own->expression().fields().end());
     }
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     return all;
 }
 
-void MathChannels::take_frame(const std::vector<Series>& series) {
-    const std::vector<int> all = fields();
-    for (int row = 0; row < ROWS; ++row) {
-        const size_t r = static_cast<size_t>(row);
-        if (!is_on(row) || !_expression[r].valid()) continue;
-        std::vector<const Series*> inputs;
-        for (int field : _expression[r].fields()) {
-            const auto at = std::lower_bound(all.begin(), all.end(), field) - all.begin();
-            if (static_cast<size_t>(at) >= series.size()) return;
-            inputs.push_back(&series[static_cast<size_t>(at)]);
+std::vector<MathChannels::Job> MathChannels::_jobs(const std::vector<int>& rows,
+                                                   const std::vector<int>& fields,
+                                                   const std::vector<Series>& series) const {
+    std::vector<Job> jobs;
+    for (int row : rows) {
+        const std::optional<MathChannel> own = channel(row);
+        if (!own) continue;
+        Job job{row, _generation[static_cast<size_t>(row)], *own, {}};
+        for (int field : own->expression().fields()) {
+            const auto at = std::lower_bound(fields.begin(), fields.end(), field) - fields.begin();
+            if (static_cast<size_t>(at) >= series.size()) return {};
+            job.inputs.push_back(series[static_cast<size_t>(at)]);
         }
-        _compute(row, inputs);
-        _draw(row);
+        jobs.push_back(std::move(job));
     }
+    return jobs;
 }
 
-void MathChannels::compute_shown() {
+void MathChannels::compute(std::vector<Series> series, std::function<void()> done) {
+    std::vector<int> rows;
+    for (int row = 0; row < ROWS; ++row) rows.push_back(row);
+    _queue(_jobs(rows, fields(), series), _scope.data_x.size(), std::move(done));
+}
+
+void MathChannels::compute_shown(std::function<void()> done) {
     std::vector<Series> series;
     for (int field : fields()) series.push_back(_session.published_series(field));
-    take_frame(series);
+    compute(std::move(series), std::move(done));
 }
 
-void MathChannels::_compute(int row, const std::vector<const Series*>& inputs) {
-    const size_t r = static_cast<size_t>(row);
-    QVector<double>& values = _values[r];
-    const int count = _scope.data_x.size();
-    std::vector<const int32_t*> data;
-    for (const Series* series : inputs) {
-        // A frame of another length than the time axis is not the one shown: nothing to draw.
-        if (series->size() != count) {
-            values.clear();
-            return;
+void MathChannels::_queue(std::vector<Job> jobs, int count, std::function<void()> done) {
+    ++_busy;
+    _worker->add_task([this, jobs = std::move(jobs), count, done = std::move(done)]() mutable {
+        std::vector<std::pair<int, int>> rows;
+        std::vector<QVector<double>> results;
+        for (const Job& job : jobs) {
+            QVector<double> values;
+            std::vector<const int32_t*> inputs;
+            // A frame of another length than the time axis is not the one shown: nothing to draw.
+            for (const Series& input : job.inputs)
+                if (input.size() == count) inputs.push_back(input.constData());
+            if (inputs.size() == job.inputs.size()) {
+                values.resize(count);
+                job.channel.compute(inputs, static_cast<size_t>(count), values.data());
+            }
+            rows.emplace_back(job.row, job.generation);
+            results.push_back(std::move(values));
         }
-        data.push_back(series->constData());
-    }
-    values.resize(count);
-    const size_t n = static_cast<size_t>(count);
-    _expression[r].evaluate(data, n, values.data());
-    const MathFilter filter(MathFilter::Kind(_filter[r]->currentIndex()), SAMPLE_RATE,
-                            _cutoff[r]->value());
-    filter.apply(values.data(), n);
-    const double scale = _multiplier[r]->currentText().toDouble();
-    for (double& value : values) {
-        value *= scale;
-        if (!std::isfinite(value)) value = NAN;
-    }
+        queue_call(this, [this, rows = std::move(rows), results = std::move(results),
+                          done = std::move(done)] {
+            --_busy;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                const auto [row, generation] = rows[k];
+                const size_t r = static_cast<size_t>(row);
+                if (generation != _generation[r]) continue;
+                _values[r] = results[k];
+                _draw(row);
+            }
+            if (done) done();
+        });
+    });
 }
 
 void MathChannels::_draw(int row) {
     const size_t r = static_cast<size_t>(row);
+    // Computed for another display time: not the frame shown.
+    if (_values[r].size() != _scope.data_x.size()) _values[r].clear();
     if (_values[r].isEmpty()) {
         _trace[r]->clear();
         return;

@@ -25,6 +25,7 @@ class ScopeClient;
 class ScopeTab;
 class SetupController;
 class TrajectoryTab;
+struct StartOptions;
 
 // The program's one window: loads its form, owns the acquisition session and the connection to
 // the streamer, runs the acquisition loop on a 1 ms timer with its four workers, and hands each
@@ -64,6 +65,8 @@ public:
     bool open_data(const QString& folder);
     // The same without waiting: the tab shows the export when it has been read.
     void start_open_data(const QString& folder);
+    // Carries out the command line's start options (StartActions); call before the event loop.
+    void start(const StartOptions& options);
 
     AcquisitionSession& session() { return *_session; }
     ScopeTab& scope_tab() { return *_scope_tab; }

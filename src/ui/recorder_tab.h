@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "recording_progress.h"
+#include "setup.h"
 #include "trigger_engine.h"
 
 class QComboBox;
@@ -66,6 +67,9 @@ public:
     RecordingProgress progress() const;
     // The recording asked of the form now, into `folder`.
     RecordingSettings form_settings(const QString& folder) const;
+    // The tab's part of a set-up, and applying one through its controls.
+    Setup::Recorder setup_part() const;
+    void apply_setup(const Setup::Recorder& part);
 
 private:
     void _refresh();

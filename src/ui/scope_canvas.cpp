@@ -135,25 +135,38 @@ void ScopeCanvas::change_time_to_show(double new_time) {
     _fill_data_x();
 }
 
-void ScopeCanvas::update_canvas() {
-    std::vector<int> channels;
-    std::vector<int> fields;
+std::optional<ScopeCanvas::TakenFrame> ScopeCanvas::take_frame(
+    const std::vector<int>& extra_fields) {
+    TakenFrame taken;
     for (int i = 0; i < num_plots; ++i) {
         if (channel_bind[i] == UNBOUND || !plots[i]->is_visible_trace()) continue;
-        channels.push_back(i);
-        fields.push_back(channel_bind[i]);
+        taken.channels.push_back(i);
+        taken.fields.push_back(channel_bind[i]);
     }
-    const std::vector<int> extra = extra_fields ? extra_fields() : std::vector<int>();
-    fields.insert(fields.end(), extra.begin(), extra.end());
+    std::vector<int> fields = taken.fields;
+    fields.insert(fields.end(), extra_fields.begin(), extra_fields.end());
     // The frame is taken under the session's mutex, and drawn after it is released.
-    const std::optional<AcquisitionSession::Frame> frame = _session.take_ready_frame(fields);
-    if (!frame) return;
+    std::optional<AcquisitionSession::Frame> frame = _session.take_ready_frame(fields);
+    if (!frame) return std::nullopt;
     _set_origin(frame->trigger_record);
-    for (size_t k = 0; k < channels.size(); ++k) update_data(channels[k], frame->series[k], false);
-    if (take_extra && !extra.empty())
-        take_extra(std::vector<Series>(frame->series.begin() + static_cast<long>(channels.size()),
-                                       frame->series.end()));
+    const auto split = frame->series.begin() + static_cast<long>(taken.channels.size());
+    taken.series.assign(frame->series.begin(), split);
+    taken.extra.assign(split, frame->series.end());
+    return taken;
+}
+
+void ScopeCanvas::draw_frame(const TakenFrame& frame) {
+    for (size_t k = 0; k < frame.channels.size(); ++k) {
+        const int channel = frame.channels[k];
+        if (channel_bind[channel] != frame.fields[k] || !plots[channel]->is_visible_trace())
+            continue;
+        update_data(channel, frame.series[k], false);
+    }
     redraw();
+}
+
+void ScopeCanvas::update_canvas() {
+    if (const std::optional<TakenFrame> frame = take_frame()) draw_frame(*frame);
 }
 
 void ScopeCanvas::redraw() {

@@ -2,8 +2,8 @@
 
 #include <QPointF>
 #include <QVector>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,7 +45,23 @@ public:
     void register_multiply_coef(int plot_num, double coef);
     void set_auto_redraw(bool state);
     void change_time_to_show(double new_time);
-    // The refresh: applies the newly published frame to every shown bound channel.
+
+    // A frame taken for drawing: the series of the shown bound channels (channels[k] showing
+    // fields[k] then), and of the other fields asked for with them.
+    struct TakenFrame {
+        std::vector<int> channels;
+        std::vector<int> fields;
+        std::vector<Series> series;
+        std::vector<Series> extra;
+    };
+    // Refresh steps 2 and 3: the newly published frame's series of every shown bound channel and
+    // of `extra_fields`, taken under the session's mutex; the time axis follows its trigger.
+    // Nothing when no frame is ready.
+    std::optional<TakenFrame> take_frame(const std::vector<int>& extra_fields = {});
+    // Refresh steps 4 and 5: applies a taken frame to each of its channels that still shows its
+    // field, and redraws once.
+    void draw_frame(const TakenFrame& frame);
+    // The refresh: take_frame, then draw_frame.
     void update_canvas();
     void redraw();
 
@@ -68,10 +84,6 @@ public:
     std::unique_ptr<VerticalLine> trigger_line;
     // Full-resolution times and raw samples each trace was last drawn from (shared, not copied).
     std::vector<std::pair<QVector<double>, Series>> shown_samples;
-    // Fields the refresh also takes with each frame, and what receives their series (in that
-    // order) before the redraw: the computed channels. Either may be empty.
-    std::function<std::vector<int>()> extra_fields;
-    std::function<void(const std::vector<Series>&)> take_extra;
 
 private:
     void _fill_data_x();

@@ -123,8 +123,6 @@ void ScopeTab::_build_cursors(QWidget* form) {
 void ScopeTab::_build_math(QWidget* form) {
     _math = std::make_unique<MathChannels>(form, *_canvas, _table->layout(), _session);
     MathChannels& math = *_math;
-    _canvas->extra_fields = [&math] { return math.fields(); };
-    _canvas->take_extra = [&math](const std::vector<Series>& series) { math.take_frame(series); };
     _saved_data->extra_columns = [&math] {
         std::vector<CsvWriter::Column> columns;
         for (int row = 0; row < MathChannels::ROWS; ++row) {
@@ -139,9 +137,22 @@ void ScopeTab::_build_math(QWidget* form) {
 }
 
 void ScopeTab::refresh_task() {
-    queue_call(this, [this] {
-        if (_tab_widget->currentWidget() != _tab_scope) return;
+    queue_call(this, [this] { refresh(); });
+}
+
+void ScopeTab::refresh() {
+    if (_tab_widget->currentWidget() != _tab_scope) return;
+    if (!_math->any_on()) {
         _canvas->update_canvas();
+        _cursors->refresh();
+        return;
+    }
+    std::optional<ScopeCanvas::TakenFrame> frame = _canvas->take_frame(_math->fields());
+    if (!frame) return;
+    // The computed channels are computed on their worker; the frame is drawn with them, once.
+    std::vector<Series> extra = std::move(frame->extra);
+    _math->compute(std::move(extra), [this, drawn = std::move(*frame)] {
+        _canvas->draw_frame(drawn);
         _cursors->refresh();
     });
 }
@@ -228,7 +239,10 @@ void ScopeTab::show_opened(const ExportReader::Opened& opened) {
         if (field == ScopeCanvas::UNBOUND || !scope.trace_visible(num)) continue;
         scope.update_data(num, opened.series[static_cast<size_t>(field)], false);
     }
-    _math->compute_shown();
     scope.redraw();
     _cursors->refresh();
+    _math->compute_shown([this] {
+        _canvas->redraw();
+        _cursors->refresh();
+    });
 }

@@ -40,6 +40,10 @@ public:
     // frame, if any, under the session's mutex, (3) applies it to every shown bound channel and
     // redraws once (ScopeCanvas::update_canvas), and then renews the cursor readout.
     void refresh_task();
+    // Steps (1) to (3) on the GUI thread. While a computed channel is on, the frame's series go
+    // to the computed channels' worker first, and the frame is drawn with them when they are
+    // back.
+    void refresh();
 
     // Handlers of the tab's controls.
     void change_view(int num);

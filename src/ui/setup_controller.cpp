@@ -13,23 +13,25 @@
 
 #include "form_widget.h"
 #include "frequency_tab.h"
+#include "label_report.h"
 #include "logger.h"
-#include "oscilloscope.h"
+#include "math_channels.h"
+#include "recorder_tab.h"
 #include "scope_tab.h"
 #include "setup_error.h"
 #include "setup_reader.h"
 #include "setup_writer.h"
 #include "trajectory_tab.h"
 
-SetupController::SetupController(Oscilloscope& window, SetupStore store)
-    : _window(window),
+SetupController::SetupController(Window window, SetupStore store)
+    : _window(std::move(window)),
       _store(std::move(store)),
       _dialog(&SetupController::_ask),
-      _button_save(form_widget<QPushButton>(&window, QStringLiteral("button_setup_save"))),
-      _button_load(form_widget<QPushButton>(&window, QStringLiteral("button_setup_load"))),
+      _button_save(form_widget<QPushButton>(_window.window, QStringLiteral("button_setup_save"))),
+      _button_load(form_widget<QPushButton>(_window.window, QStringLiteral("button_setup_load"))),
       _check_box_restore(
-          form_widget<QCheckBox>(&window, QStringLiteral("check_box_setup_restore"))),
-      _label(form_widget<QLabel>(&window, QStringLiteral("label_setup"))) {
+          form_widget<QCheckBox>(_window.window, QStringLiteral("check_box_setup_restore"))),
+      _label(form_widget<QLabel>(_window.window, QStringLiteral("label_setup"))) {
     {
         const QSignalBlocker quiet(_check_box_restore);
         _check_box_restore->setChecked(_store.restore());
@@ -60,45 +62,50 @@ QString SetupController::_ask(Dialog kind, const QString& folder) {
 
 Setup SetupController::collect() const {
     Setup setup = _carried;
-    auto* address = form_widget<QLineEdit>(&_window, QStringLiteral("line_ip_address"));
-    auto* port = form_widget<QSpinBox>(&_window, QStringLiteral("box_port_data"));
+    QWidget* window = _window.window;
+    auto* address = form_widget<QLineEdit>(window, QStringLiteral("line_ip_address"));
+    auto* port = form_widget<QSpinBox>(window, QStringLiteral("box_port_data"));
     setup.connection = Setup::Connection{address->text(), port->value()};
-    setup.scope = _window.scope_tab().setup_part();
-    setup.trajectory = _window.trajectory_tab().setup_part();
-    setup.frequency = _window.frequency_tab().setup_part();
-    auto* tabs = form_widget<QTabWidget>(&_window, QStringLiteral("tab_widget"));
+    setup.scope = _window.scope.setup_part();
+    setup.math = _window.scope.math().setup_part();
+    setup.trajectory = _window.trajectory.setup_part();
+    setup.frequency = _window.frequency.setup_part();
+    setup.recorder = _window.recorder.setup_part();
+    auto* tabs = form_widget<QTabWidget>(window, QStringLiteral("tab_widget"));
     setup.window =
-        Setup::Window{_window.width(), _window.height(), tabs->currentWidget()->objectName()};
+        Setup::Window{window->width(), window->height(), tabs->currentWidget()->objectName()};
     return setup;
 }
 
 void SetupController::_apply(const Setup& setup) {
+    QWidget* window = _window.window;
     if (setup.connection) {
-        form_widget<QLineEdit>(&_window, QStringLiteral("line_ip_address"))
-            ->setText(setup.connection->address);
-        form_widget<QSpinBox>(&_window, QStringLiteral("box_port_data"))
-            ->setValue(setup.connection->port);
-        _window.network_state_ok(QStringLiteral("ip"));
-        _window.network_state_ok(QStringLiteral("port"));
+        // As the user's edits: the window's handlers take a refused Connect's tint away.
+        auto* address = form_widget<QLineEdit>(window, QStringLiteral("line_ip_address"));
+        auto* port = form_widget<QSpinBox>(window, QStringLiteral("box_port_data"));
+        address->setText(setup.connection->address);
+        port->setValue(setup.connection->port);
+        emit address->textEdited(address->text());
+        emit port->valueChanged(port->value());
     }
-    if (setup.scope) _window.scope_tab().apply_setup(*setup.scope);
-    if (setup.trajectory) _window.trajectory_tab().apply_setup(*setup.trajectory);
-    if (setup.frequency) _window.frequency_tab().apply_setup(*setup.frequency);
+    if (setup.scope) _window.scope.apply_setup(*setup.scope);
+    // Before the frequency tab, which offers the computed channels that are on.
+    if (setup.math) _window.scope.math().apply_setup(*setup.math);
+    if (setup.trajectory) _window.trajectory.apply_setup(*setup.trajectory);
+    if (setup.frequency) _window.frequency.apply_setup(*setup.frequency);
+    if (setup.recorder) _window.recorder.apply_setup(*setup.recorder);
     if (setup.window) {
-        _window.resize(setup.window->width, setup.window->height);
-        auto* tabs = form_widget<QTabWidget>(&_window, QStringLiteral("tab_widget"));
+        window->resize(setup.window->width, setup.window->height);
+        auto* tabs = form_widget<QTabWidget>(window, QStringLiteral("tab_widget"));
         if (auto* tab = tabs->findChild<QWidget*>(setup.window->tab)) tabs->setCurrentWidget(tab);
     }
-    for (const auto& [part, carried] :
-         {std::pair{&setup.math, &_carried.math}, std::pair{&setup.recorder, &_carried.recorder},
-          std::pair{&setup.viewer, &_carried.viewer}})
-        if (*part) *carried = *part;
+    if (setup.viewer) _carried.viewer = setup.viewer;
 }
 
 void SetupController::apply_loaded(const Setup& setup, const QString& path) {
     const QString name = QFileInfo(path).fileName();
     Setup applied = setup;
-    const bool connected = _window.client() != nullptr;
+    const bool connected = _window.connected();
     if (connected) applied.connection.reset();
     _apply(applied);
     qCInfo(logger()).noquote() << QStringLiteral("Set-up loaded from %1%2")
@@ -176,6 +183,8 @@ void SetupController::_refused(const QString& english, const QString& russian) {
 }
 
 void SetupController::_show(const QString& text, bool error) {
-    _label->setText(text);
-    _label->setStyleSheet(error ? Oscilloscope::ERROR_STYLE : QString());
+    if (error)
+        LabelReport::show_error(_label, text);
+    else
+        LabelReport::show(_label, text);
 }

@@ -7,10 +7,14 @@
 #include "setup.h"
 #include "setup_store.h"
 
-class Oscilloscope;
+class FrequencyTab;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QWidget;
+class RecorderTab;
+class ScopeTab;
+class TrajectoryTab;
 
 // The window's set-ups: «Сохранить настройку…» and «Загрузить настройку…» with their file
 // dialogs in setups/ of the working folder, the label that tells what came of it, and
@@ -28,7 +32,19 @@ public:
     static inline const QString FOLDER = QStringLiteral("setups");
     static inline const QString SUFFIX = QStringLiteral("json");
 
-    SetupController(Oscilloscope& window, SetupStore store = SetupStore());
+    // What a set-up reads and sets: the window (its size, and the form's connection row, tabs
+    // and set-up controls, found by name), the tabs, and whether the window is connected.
+    struct Window {
+        QWidget* window;
+        ScopeTab& scope;
+        TrajectoryTab& trajectory;
+        FrequencyTab& frequency;
+        RecorderTab& recorder;
+        // Whether a connection is up: its address and port are then left as they are.
+        std::function<bool()> connected;
+    };
+
+    explicit SetupController(Window window, SetupStore store = SetupStore());
 
     // setups/ in the working folder.
     static QString folder();
@@ -55,7 +71,7 @@ private:
     void _refused(const QString& english, const QString& russian);
     static QString _ask(Dialog kind, const QString& folder);
 
-    Oscilloscope& _window;
+    Window _window;
     SetupStore _store;
     FileDialog _dialog;
     // Parts kept in their own format by other areas: carried from the last load to the next save.

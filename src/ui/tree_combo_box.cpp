@@ -1,10 +1,10 @@
 #include "tree_combo_box.h"
 
-#include <QHeaderView>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QMouseEvent>
-#include <QStyle>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
@@ -22,7 +22,9 @@ QStandardItem* make_item(const QString& text) {
 }  // namespace
 
 TreeComboBox::TreeComboBox(const OutputStreamerStructure& structure, QWidget* parent)
-    : QComboBox(parent), _structure(structure), _view(new QTreeView(this)),
+    : QComboBox(parent),
+      _structure(structure),
+      _view(new QTreeView(this)),
       _model(new QStandardItemModel(this)) {
     _view->setFrameShape(QFrame::NoFrame);
     _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -115,9 +117,26 @@ void TreeComboBox::show_field_tree() {
     setCurrentIndex(-1);
 }
 
+void TreeComboBox::set_math_group(const QStringList& names) {
+    const QString chosen = currentText();
+    setRootModelIndex(QModelIndex());
+    const QList<QStandardItem*> old = _model->findItems(MATH_HEADING);
+    for (QStandardItem* heading : old) _model->removeRow(heading->row());
+    if (!names.isEmpty()) {
+        QStandardItem* heading = make_item(MATH_HEADING);
+        for (const QString& name : names) heading->appendRow(make_item(name));
+        _model->appendRow(heading);
+    }
+    setMaxVisibleItems(std::max(1, _model->rowCount()));
+    if (chosen.isEmpty() || is_heading(chosen) || !select_item(chosen)) {
+        setRootModelIndex(QModelIndex());
+        setCurrentIndex(-1);
+    }
+}
+
 bool TreeComboBox::is_heading(const QString& text) {
     return text.left(AXIS_HEADING.size()) == AXIS_HEADING ||
-           OutputStreamerStructure::GROUP_NAMES.contains(text);
+           OutputStreamerStructure::GROUP_NAMES.contains(text) || text == MATH_HEADING;
 }
 
 bool TreeComboBox::select_item(const QString& text) {

@@ -17,6 +17,8 @@ public:
     static constexpr int POPUP_PADDING = 24;
     // Text of every axis heading starts with this.
     static inline const QString AXIS_HEADING = QStringLiteral("Ось ");
+    // Heading of the computed channels, after the fields where a picker offers them.
+    static inline const QString MATH_HEADING = QStringLiteral("Вычисляемые каналы");
 
     explicit TreeComboBox(const OutputStreamerStructure& structure, QWidget* parent = nullptr);
 
@@ -32,6 +34,10 @@ public:
     // either way nothing is chosen afterwards.
     void show_flat_list(const QStringList& names);
     void show_field_tree();
+    // Puts `names` under MATH_HEADING at the end of the tree, in place of what it held; no
+    // heading while there are none. The choice is kept when it is still offered, otherwise
+    // nothing is chosen.
+    void set_math_group(const QStringList& names);
 
     // Whether a text names a heading of the tree rather than a field.
     static bool is_heading(const QString& text);

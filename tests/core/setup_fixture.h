@@ -58,8 +58,15 @@ inline Setup full_setup() {
                                    true,
                                    true};
     s.window = Setup::Window{1280, 744, QStringLiteral("tab_frequency")};
-    s.math = QJsonObject{{"channels", QJsonArray{QJsonObject{{"expression", "a - b"}}}}};
-    s.recorder = QJsonObject{{"folder", "recordings"}, {"rate", 20000}};
+    Setup::Math math;
+    math.rows[0] = {true, QStringLiteral("[Позиция REF / Ось 1] - [Позиция / Ось 1]"),
+                    QStringLiteral("ФНЧ"), 250, 0.01};
+    math.rows[1] = {false, QStringLiteral("sqrt(("), QStringLiteral("Производная"), 5000, 10};
+    math.rows[3] = {true, QStringLiteral("2 * [Скорость / Ось 2]"), QStringLiteral("Интеграл"), 1,
+                    100};
+    s.math = math;
+    s.recorder = Setup::Recorder{
+        QStringLiteral("Каналы осциллографа"), QStringLiteral("По событию"), 0.25, 12.5, 90, 15};
     s.viewer = QJsonObject{};
     return s;
 }

@@ -36,6 +36,13 @@ QByteArray changed(const char* path, const QJsonValue& value) {
     return changed(split(path).split('/'), value);
 }
 
+// The full set-up's file with the scope frame as the frequency source and these signals.
+QByteArray frame_signals(const char* input, const char* output) {
+    QJsonValue file = with_value(full_setup_object(), {"frequency", "source"}, "Кадр осциллографа");
+    file = with_value(file, {"frequency", "input"}, QString::fromUtf8(input));
+    return json_bytes(with_value(file, {"frequency", "output"}, QString::fromUtf8(output)));
+}
+
 std::vector<BadFile> bad_files() {
     const QString listed_multipliers = QStringLiteral(
         "\"100\", \"10\", \"1\", \"0.1\", \"0.01\", \"0.001\", \"0.0001\", \"1e-05\"");
@@ -143,8 +150,58 @@ std::vector<BadFile> bad_files() {
         {"field_as_capture_series", changed("frequency/output", "Позиция / Ось 1"),
          "frequency.output: \"Позиция / Ось 1\" is not a series of the capture",
          "не ряд записи 2D"},
-        {"unknown_tab", changed("window/tab", "tab_recorder"),
-         "window.tab: \"tab_recorder\" is not one of", "«tab_recorder»"},
+        {"unknown_tab", changed("window/tab", "tab_viewer"),
+         "window.tab: \"tab_viewer\" is not one of \"tab_scope\", \"tab_2d\", \"tab_frequency\", "
+         "\"tab_recorder\"",
+         "«tab_viewer»"},
+        {"step_channel_m5", changed("scope/cursors/step_channel", "M5"),
+         "scope.cursors.step_channel: \"M5\" is not a computed channel (\"M1\" to \"M4\")",
+         "«M5» — не вычисляемый канал"},
+        {"math_three_rows", changed("math/rows/3", REMOVED), "math.rows: holds 3 entries, not 4",
+         "math.rows: 3 элементов вместо 4"},
+        {"math_on_with_unknown_field", changed("math/rows/0/expression", "[Нет поля] + 1"),
+         "math.rows[1].expression: the expression of a row that is on is refused at character 1",
+         "math.rows[1].expression: нет поля «Нет поля»"},
+        {"math_on_with_empty_expression", changed("math/rows/3/expression", ""),
+         "math.rows[4].expression: the expression of a row that is on is refused",
+         "math.rows[4].expression: пустое выражение"},
+        {"math_expression_as_number", changed("math/rows/1/expression", 2),
+         "math.rows[2].expression: expected a text, found a number", "ожидается текст"},
+        {"math_filter_off_list", changed("math/rows/2/filter", "Медиана"),
+         "math.rows[3].filter: \"Медиана\" is not one of \"—\", \"Производная\", \"Интеграл\", "
+         "\"ФНЧ\"",
+         "«Медиана» нет среди вариантов"},
+        {"math_cutoff_zero", changed("math/rows/0/cutoff_hz", 0),
+         "math.rows[1].cutoff_hz: 0 is outside 1 to 5000", "0 вне пределов от 1 до 5000"},
+        {"math_cutoff_fraction", changed("math/rows/0/cutoff_hz", 99.5),
+         "math.rows[1].cutoff_hz: expected a whole number, found a number", "целое число"},
+        {"math_multiplier_off_list", changed("math/rows/3/multiplier", 3),
+         "math.rows[4].multiplier: \"3\" is not one of", "«3» нет среди вариантов"},
+        {"math_missing_on", changed("math/rows/2/on", REMOVED), "math.rows[3].on: missing",
+         "math.rows[3].on: нет значения"},
+        {"frequency_math_channel_off", frame_signals("Позиция / Ось 1", "M2"),
+         "frequency.output: M2 is not on in \"math\"", "frequency.output: M2 не включён в «math»"},
+        {"frequency_math_heading", frame_signals("M1: 2", "Позиция / Ось 1"),
+         "frequency.input: \"M1: 2\" is not a field", "не поле"},
+        {"recorder_fields_in_english", changed("recorder/fields", "scope"),
+         "recorder.fields: \"scope\" is not one of \"Все поля\", \"Каналы осциллографа\"",
+         "«scope» нет среди вариантов: «Все поля», «Каналы осциллографа»"},
+        {"recorder_mode_other", changed("recorder/mode", "Ждущий"),
+         "recorder.mode: \"Ждущий\" is not one of \"Непрерывно\", \"По событию\"",
+         "нет среди вариантов"},
+        {"recorder_before_over_9", changed("recorder/before_s", 9.5),
+         "recorder.before_s: 9.5 is outside 0 to 9", "9.5 вне пределов от 0 до 9"},
+        {"recorder_after_negative", changed("recorder/after_s", -1),
+         "recorder.after_s: -1 is outside 0 to 3600", "вне пределов"},
+        {"recorder_after_thousandths", changed("recorder/after_s", 2.005),
+         "recorder.after_s: 2.005 s is not a whole number of 0.01 s",
+         "2.005 с — не целое число раз по 0.01 с"},
+        {"recorder_minutes_over", changed("recorder/minutes", 100001),
+         "recorder.minutes: 100001 is outside 0 to 100000", "вне пределов"},
+        {"recorder_split_fraction", changed("recorder/split_minutes", 1.5),
+         "recorder.split_minutes: expected a whole number, found a number", "целое число"},
+        {"recorder_missing_after", changed("recorder/after_s", REMOVED),
+         "recorder.after_s: missing", "recorder.after_s: нет значения"},
         {"window_width_zero", changed("window/width", 0), "window.width: 0 is outside", "вне"},
         {"over_a_megabyte",
          changed("math", QJsonObject{{"pad", QString(SetupReader::MAX_FILE_BYTES, 'x')}}),
@@ -193,6 +250,10 @@ TEST(SetupReader, AcceptsWhatTheControlsCanShow) {
         {"scope/trigger/level", 2147483647, 2147483647},
         {"scope/trigger/field", QJsonValue::Null, QJsonValue::Null},
         {"scope/cursors/step_channel", QJsonValue::Null, QJsonValue::Null},
+        {"scope/cursors/step_channel", "M4", "M4"},
+        {"recorder/after_s", 3600, 3600},
+        {"recorder/before_s", 0.29, 0.29},
+        {"math/rows/2/expression", "anything (", "anything ("},
     };
     for (const GoodValue& c : cases) {
         const QStringList path = split(c.path).split('/');
@@ -201,6 +262,12 @@ TEST(SetupReader, AcceptsWhatTheControlsCanShow) {
         SetupReader::read_into(changed(path, c.expected), expected_setup);
         EXPECT_TRUE(read == expected_setup) << c.path;
     }
+    // Computed channels by name: the step figures' M4, and M1 as the frame's frequency input.
+    EXPECT_EQ(
+        SetupReader::read(changed("scope/cursors/step_channel", "M4")).scope->cursors.step_channel,
+        ControlChoices::MATH_STEP_BASE + 4);
+    const ::Setup m1 = SetupReader::read(frame_signals("M1", "Позиция / Ось 1"));
+    EXPECT_EQ(m1.frequency->input, QStringLiteral("M1"));
 }
 
 TEST(SetupReader, WarnsOnceForEachUnknownKeyAndReadsTheRest) {

@@ -30,6 +30,7 @@ namespace {
     scope.cursors = {};
     scope.cursors.a_s = -ControlChoices::CURSOR_TIME_LIMIT_S;
     scope.cursors.b_s = ControlChoices::CURSOR_TIME_LIMIT_S;
+    scope.cursors.step_channel = ControlChoices::MATH_STEP_BASE + 2;
     scope.trigger = {ControlChoices::TRIGGER_MODES.first(),      std::nullopt,
                      ControlChoices::TRIGGER_CONDITIONS.first(), ControlChoices::NO_REFERENCE,
                      std::numeric_limits<qint32>::min(),         0};
@@ -39,13 +40,20 @@ namespace {
     s.trajectory->view = ControlChoices::VIEW_XY;
     s.frequency = ::Setup::Frequency{ControlChoices::FREQUENCY_SOURCES.first(),
                                      QStringLiteral("Позиция REF / Ось 9"),
-                                     std::nullopt,
+                                     QStringLiteral("M3"),
                                      ControlChoices::FREQUENCY_VIEWS.first(),
                                      ControlChoices::FREQUENCY_WINDOWS.last(),
                                      ControlChoices::FREQUENCY_SEGMENTS.front(),
                                      false,
                                      false};
-    s.window = ::Setup::Window{1, ControlChoices::WINDOW_SIZE_MAX, QStringLiteral("tab_scope")};
+    s.window = ::Setup::Window{1, ControlChoices::WINDOW_SIZE_MAX, QStringLiteral("tab_recorder")};
+    s.math = ::Setup::Math{};
+    s.math->rows[2] = {true, QStringLiteral("abs([PSO])"), ControlChoices::MATH_FILTERS.last(),
+                       MathFilter::CUTOFF_MAX_HZ, ControlChoices::MULTIPLY_LIST.front()};
+    s.recorder = ::Setup::Recorder{
+        ControlChoices::RECORD_FIELDS.first(), ControlChoices::RECORD_MODES.first(),
+        ControlChoices::RECORD_BEFORE_MAX_S,   0,
+        ControlChoices::RECORD_MINUTES_MAX,    0};
     return s;
 }
 
@@ -128,7 +136,7 @@ TEST(SetupWriter, WritesTheHeaderFirstThenThePartsInOrder) {
 
 TEST(SetupReader, AMissingPartLeavesThatPartAsItWas) {
     ::Setup window = other_values();
-    window.recorder = QJsonObject{{"kept", true}};
+    window.recorder->minutes = 7;
     window.math.reset();
     const ::Setup before = window;
     QJsonObject file = full_setup_object();
@@ -158,7 +166,8 @@ TEST(SetupFormatDocument, TheExampleIsASetUpThisProgramReads) {
     QStringList unknown;
     const ::Setup read = SetupReader::read(example.captured(1).toUtf8(), &unknown);
     EXPECT_TRUE(unknown.isEmpty());
-    EXPECT_TRUE(read.connection && read.scope && read.trajectory && read.frequency && read.window);
+    EXPECT_TRUE(read.connection && read.scope && read.trajectory && read.frequency && read.window &&
+                read.math && read.recorder);
 }
 
 }  // namespace

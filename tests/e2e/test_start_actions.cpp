@@ -23,7 +23,7 @@ TEST(StartActions, ConnectFillsTheFieldsAndPressesConnectOnceTheWindowIsUp) {
     WindowForm form{window};
     StartOptions options;
     options.connect = ConnectTarget{"127.0.0.1", server.port()};
-    StartActions::run(window, options);
+    window.start(options);
 
     EXPECT_EQ(form.line_ip_address->text(), "127.0.0.1");
     EXPECT_EQ(form.box_port_data->value(), server.port());
@@ -44,7 +44,7 @@ TEST(StartActions, NoOptionsLeaveTheWindowAsTheFormHasIt) {
     // The form's own address, pointed at the running stand-in: nothing must press Connect.
     form.box_port_data->setValue(server.port());
     const QString address = form.line_ip_address->text();
-    StartActions::run(window, StartOptions{});
+    window.start(StartOptions{});
     window.show();
     QTest::qWait(300);
     EXPECT_EQ(window.client(), nullptr);

@@ -18,8 +18,11 @@
 #include <thread>
 
 #include "generator_check.h"
+#include "headless_setup.h"
 #include "record_generator.h"
+#include "recorded_fields.h"
 #include "recording_read.h"
+#include "setup_writer.h"
 #include "standin_process.h"
 
 namespace {
@@ -85,6 +88,23 @@ struct BadLine {
 TEST(HeadlessRecorder, BadCommandLines) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    ::Setup setup;
+    setup.scope = ::Setup::Scope{};
+    setup.scope->channels = 1;
+    setup.scope->display_time_s = 0.5;
+    setup.scope->trigger.mode = ControlChoices::TRIGGER_MODES.first();
+    setup.scope->trigger.condition = ControlChoices::TRIGGER_CONDITIONS.first();
+    setup.scope->trigger.reference = ControlChoices::NO_REFERENCE;
+    const QString bad_value = dir.filePath(QStringLiteral("bad.json"));
+    SetupWriter::write(setup, bad_value);
+    QFile bad_file(bad_value);
+    ASSERT_TRUE(bad_file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = bad_file.readAll().replace("\"channels\": 1", "\"channels\": 9");
+    bad_file.resize(0);
+    bad_file.write(bytes);
+    bad_file.close();
+    const QString no_scope = dir.filePath(QStringLiteral("no_scope.json"));
+    SetupWriter::write(::Setup(), no_scope);
     const QString folder = dir.filePath(QStringLiteral("rec"));
     const QStringList base{"--record", folder, "--connect", "127.0.0.1:50602"};
     const BadLine lines[] = {
@@ -101,9 +121,11 @@ TEST(HeadlessRecorder, BadCommandLines) {
         {{"--record", folder, "--connect", "127.0.0.1:65536"}, "expected <ipv4>:<port>"},
         {{"--record"}, "Missing value after '--record'."},
         {base + QStringList{"--bogus"}, "Unknown option 'bogus'."},
-        // Set-up files are not read by this build yet: refused, not ignored.
-        {base + QStringList{"--record-mode", "event", "--setup", dir.filePath("s.json")},
-         "cannot read set-up files"},
+        {base + QStringList{"--record-mode", "event", "--setup", dir.filePath("missing.json")},
+         "missing.json\": cannot read"},
+        {base + QStringList{"--setup", bad_value}, "scope.channels: 9 is outside 1 to 8"},
+        {base + QStringList{"--record-fields", "scope", "--setup", no_scope},
+         "the set-up has no \"scope\" part"},
     };
     for (const BadLine& line : lines) {
         SCOPED_TRACE(line.arguments.join(' ').toStdString());
@@ -214,6 +236,113 @@ TEST(HeadlessRecorder, CutInsideARecordAndReconnection) {
         // stand-in's gap between connections.
         EXPECT_EQ(stamps[at] - stamps[at - 1] - 1, 3 + 1000);
     }
+    EXPECT_EQ(GeneratorCheck::mismatches(file), 0);
+}
+
+// A set-up whose scope shows three channels: two ticked and bound (one field twice), one ticked
+// but unbound; a fourth ticked past the channel count. Its trigger: the time stamp rising
+// through `level`, less nothing.
+::Setup scope_setup(qint64 level) {
+    ::Setup setup;
+    ::Setup::Scope scope;
+    scope.channels = 4;
+    scope.rows[0] = {true, QStringLiteral("Позиция / Ось 1"), 1};
+    scope.rows[1] = {false, QStringLiteral("Скорость / Ось 1"), 1};
+    scope.rows[2] = {true, QStringLiteral("DOUT 3"), 1};
+    scope.rows[3] = {true, QStringLiteral("Позиция / Ось 1"), 1};
+    scope.rows[4] = {true, QStringLiteral("Скорость / Ось 2"), 1};
+    scope.display_time_s = 0.5;
+    scope.trigger = {ControlChoices::TRIGGER_MODES.first(),
+                     QStringLiteral("Метка времени"),
+                     QStringLiteral("Фронт"),
+                     ControlChoices::NO_REFERENCE,
+                     level,
+                     20};
+    setup.scope = scope;
+    setup.recorder = ::Setup::Recorder{};
+    setup.recorder->before_s = 0.05;
+    setup.recorder->after_s = 0.1;
+    return setup;
+}
+
+// Records from a stand-in of its own, with `setup` as --setup and `arguments` besides, for
+// `minutes`, into `dir`; the files made, after an exit 0.
+QStringList record_with_setup(const QTemporaryDir& dir, const ::Setup& setup,
+                              const QStringList& arguments, double minutes) {
+    StandinProcess standin;
+    EXPECT_GT(standin.port(), 0);
+    const QString file = dir.filePath(QStringLiteral("setup.json"));
+    SetupWriter::write(setup, file);
+    const QString folder = dir.filePath(QStringLiteral("rec"));
+    const Finished finished =
+        run(program(),
+            QStringList{"--record", folder, "--connect",
+                        QStringLiteral("127.0.0.1:%1").arg(standin.port()), "--setup", file,
+                        "--record-minutes", QString::number(minutes)} +
+                arguments,
+            60000);
+    EXPECT_EQ(finished.exit_code, 0) << finished.error_output.toStdString();
+    return recordings(folder);
+}
+
+TEST(HeadlessSetup, TakesTheTickedChannelsTheTriggerAndTheSecondsAroundIt) {
+    ::Setup setup = scope_setup(-5);
+    setup.scope->trigger.condition = QStringLiteral("Выход за ±уровень");
+    setup.scope->trigger.reference = QStringLiteral("Позиция REF / Ось 2");
+    const OutputStreamerStructure layout;
+    const HeadlessSetup taken = HeadlessSetup::from(setup);
+    EXPECT_EQ(taken.scope_fields, (std::vector<int>{layout.parse_field_name("Позиция / Ось 1"),
+                                                    layout.parse_field_name("DOUT 3")}));
+    EXPECT_EQ(taken.trigger.source, layout.parse_field_name("Метка времени"));
+    EXPECT_EQ(taken.trigger.reference, layout.parse_field_name("Позиция REF / Ось 2"));
+    EXPECT_EQ(taken.trigger.condition, TriggerCondition::Outside);
+    EXPECT_EQ(taken.trigger.level, -5);
+    EXPECT_EQ(taken.before_s, 0.05);
+    EXPECT_EQ(taken.after_s, 0.1);
+    setup.scope->trigger.field.reset();
+    setup.scope->trigger.reference = ControlChoices::NO_REFERENCE;
+    EXPECT_EQ(HeadlessSetup::from(setup).trigger.source, -1);
+    EXPECT_EQ(HeadlessSetup::from(setup).trigger.reference, -1);
+}
+
+// --record-fields scope records the time stamp and the set-up's ticked, bound channels below its
+// channel count, each field once, every sample as sent.
+TEST(HeadlessRecorder, ScopeFieldsComeFromTheSetup) {
+    QTemporaryDir dir;
+    const QStringList paths =
+        record_with_setup(dir, scope_setup(0), {"--record-fields", "scope"}, 0.02);
+    ASSERT_EQ(paths.size(), 1);
+    const RecordingRead file(paths[0]);
+    const OutputStreamerStructure layout;
+    const RecordedFields expected(
+        layout, false,
+        {layout.parse_field_name("Позиция / Ось 1"), layout.parse_field_name("DOUT 3")});
+    QStringList names;
+    for (int slot = 0; slot < expected.count(); ++slot) names << expected.dataset_name(slot);
+    QStringList members = file.members(QStringLiteral("/fields"));
+    names.sort();
+    members.sort();
+    EXPECT_EQ(members, names);
+    EXPECT_EQ(names.size(), 3);
+    EXPECT_GT(file.field_length(TIMESTAMP), 0);
+    EXPECT_EQ(GeneratorCheck::mismatches(file), 0);
+}
+
+// --record-mode event takes the set-up's trigger and its recorder part's seconds: the time stamp
+// rising through 30000 makes one file whose trigger record, 0.05 s in, holds that stamp.
+TEST(HeadlessRecorder, EventModeTakesTheSetupsTrigger) {
+    QTemporaryDir dir;
+    constexpr qint64 LEVEL = 30000;
+    const QStringList paths =
+        record_with_setup(dir, scope_setup(LEVEL), {"--record-mode", "event"}, 0.06);
+    ASSERT_EQ(paths.size(), 1);
+    const RecordingRead file(paths[0]);
+    EXPECT_EQ(file.text_attribute(QStringLiteral("/"), "mode"), QStringLiteral("event"));
+    EXPECT_EQ(file.number_attribute(QStringLiteral("/"), "trigger_sample"), 1000);
+    const std::vector<std::int32_t> stamps = file.field(TIMESTAMP);
+    ASSERT_EQ(stamps.size(), 3000u);
+    EXPECT_EQ(stamps[1000], LEVEL);
+    EXPECT_EQ(file.members(QStringLiteral("/fields")).size(), 205);
     EXPECT_EQ(GeneratorCheck::mismatches(file), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,12 +17,15 @@
 
 #include "../core/block_builder.h"
 #include "acquisition_session.h"
+#include "frequency_tab.h"
 #include "math_channels.h"
 #include "oscilloscope.h"
+#include "plot_canvas.h"
 #include "plot_trace.h"
 #include "saved_data_scope.h"
 #include "scope_canvas.h"
 #include "scope_tab.h"
+#include "stacked_plots.h"
 #include "tree_combo_box.h"
 #include "trigger_engine.h"
 #include "window_form.h"
@@ -53,6 +57,11 @@ protected:
         box->setCurrentIndex(box->findText(multiplier));
         emit box->activated(box->currentIndex());
         math().check_box(row)->setChecked(true);
+        settle();
+    }
+    // Until every computation queued on the rows' worker is drawn.
+    void settle() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return math().busy() == 0; }, 10000));
     }
     void feed(int blocks) {
         for (int b = 0; b < blocks; ++b)
@@ -61,7 +70,8 @@ protected:
     }
     void draw_frame() {
         feed(window.session().blocks_to_show());
-        window.scope_tab().canvas().update_canvas();
+        window.scope_tab().refresh();
+        settle();
     }
     // The row's trace holds f(k) at every sample k of the shown frame (NaN: a gap).
     void expect_trace(int row, const std::function<double(int)>& f) {
@@ -151,7 +161,10 @@ TEST_F(MathChannelsTest, TriggeredFrameIsComputedFromItsOwnSamples) {
     set_row(2, "max([" + STAMP + "], 3 * [" + STAMP + "]) - [" + STAMP + "]");
     for (int block = 0; block < 20 && !window.session().frame_ready(); ++block) feed(1);
     ASSERT_TRUE(window.session().frame_ready());
-    window.scope_tab().canvas().update_canvas();
+    window.scope_tab().refresh();
+    // Drawn once the rows are computed, with the channels in the same redraw.
+    EXPECT_EQ(math().busy(), 1);
+    settle();
     ASSERT_GE(window.scope_tab().canvas().origin_record(), 0);
     const Series stamp = published(STAMP);
     // The stamps are positive: max(s, 3s) - s = 2s, the frame's own samples around the trigger.
@@ -269,6 +282,53 @@ TEST_F(MathChannelsTest, CsvHasAColumnPerTickedRowWithEmptyCellsForNoValue) {
         else
             EXPECT_NEAR(cells[2].toDouble(), 1.0 / (k - 3), 1e-8) << k;
     }
+}
+
+// The frequency tab offers the rows that are on after the fields, under their heading; a row
+// analysed as the output of its own field, M1 = 2 * [field], has a gain of 2 (6.02 dB) and no
+// phase at every frequency, whatever the multiplier that scales its trace.
+TEST_F(MathChannelsTest, FrequencyTabAnalysesARowThatIsOn) {
+    draw_frame();
+    const QString doubled = "2 * [" + POSITION + "]";
+    set_row(0, doubled, "10");
+    set_row(1, "[" + POSITION + "] + 1");
+    math().check_box(1)->setChecked(false);
+    FrequencyTab& tab = window.frequency_tab();
+    TreeComboBox* output = tab.combo_box_freq_output;
+    const QStandardItemModel* model = output->tree_model();
+    const QStandardItem* last = model->item(model->rowCount() - 1);
+    ASSERT_EQ(last->text(), TreeComboBox::MATH_HEADING);
+    ASSERT_EQ(last->rowCount(), 1);
+    EXPECT_EQ(last->child(0)->text(), "M1: " + doubled);
+
+    ASSERT_TRUE(tab.combo_box_freq_input->select_item(POSITION));
+    ASSERT_TRUE(output->select_item("M1: " + doubled));
+    tab.combo_box_freq_mode->setCurrentIndex(FrequencyTab::MODE_RESPONSE);
+    tab.combo_box_freq_segment->setCurrentText("1024");
+    EXPECT_EQ(tab.setup_part().output, QStringLiteral("M1"));
+    tab.button_freq_compute->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tab.label_freq_result->text() != QStringLiteral("Расчёт…"); }, 30000));
+    EXPECT_TRUE(tab.label_freq_result->text().startsWith("Пик: ") &&
+                tab.label_freq_result->text().contains(", 6.0206 дБ"))
+        << tab.label_freq_result->text().toStdString();
+    const QVector<QPointF> magnitude = tab.response_plots->plot(0)->traces().front()->points();
+    const QVector<QPointF> phase = tab.response_plots->plot(1)->traces().front()->points();
+    ASSERT_EQ(phase.size(), magnitude.size());
+    int bins = 0;
+    for (int k = 0; k < magnitude.size(); ++k) {
+        if (magnitude[k].x() <= 0) continue;
+        ++bins;
+        ASSERT_NEAR(magnitude[k].y(), 20 * std::log10(2.0), 1e-9) << k;
+        ASSERT_NEAR(phase[k].y(), 0, 1e-9) << k;
+    }
+    EXPECT_GE(bins, 500);
+
+    // A row switched off leaves the pickers; the choice of it goes with it.
+    math().check_box(0)->setChecked(false);
+    EXPECT_NE(model->item(model->rowCount() - 1)->text(), TreeComboBox::MATH_HEADING);
+    EXPECT_FALSE(tab.setup_part().output);
+    EXPECT_EQ(tab.setup_part().input, POSITION);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ void set_by_hand(Oscilloscope& w) {
     find<QCheckBox>(w, "check_box_auto_redraw")->setChecked(false);
     find<QDoubleSpinBox>(w, "double_spin_box_cursor_a")->setValue(-0.25);
     find<QDoubleSpinBox>(w, "double_spin_box_cursor_b")->setValue(0.75);
-    choose(find<QComboBox>(w, "combo_box_step_channel"), "3");
+    choose(find<QComboBox>(w, "combo_box_step_channel"), "M1");
     find<QCheckBox>(w, "check_box_cursors")->setChecked(true);
     pick(w.findChild<TreeComboBox*>("combo_box_trigger_source"), "Скорость / Ось 2");
     choose(find<QComboBox>(w, "combo_box_trigger_condition"), "Спад");
@@ -142,9 +142,24 @@ void set_by_hand(Oscilloscope& w) {
     find<QCheckBox>(w, "check_box_freq_db")->setChecked(true);
     find<QCheckBox>(w, "check_box_freq_wrap")->setChecked(true);
 
+    // Computed channels: one on with a filter, one off holding a text that would be refused.
+    find<QLineEdit>(w, "line_edit_math_1")->setText("2 * [Скорость / Ось 2] - 1");
+    find<QComboBox>(w, "combo_box_math_filter_1")->setCurrentText("ФНЧ");
+    find<QDoubleSpinBox>(w, "double_spin_box_math_cutoff_1")->setValue(250);
+    choose(find<QComboBox>(w, "combo_box_math_multiplier_1"), "0.1");
+    find<QCheckBox>(w, "check_box_math_1")->setChecked(true);
+    find<QLineEdit>(w, "line_edit_math_3")->setText("sqrt([Нет");
+
+    choose(find<QComboBox>(w, "combo_box_record_fields"), "Каналы осциллографа");
+    choose(find<QComboBox>(w, "combo_box_record_mode"), "По событию");
+    find<QDoubleSpinBox>(w, "double_spin_box_record_before")->setValue(0.25);
+    find<QDoubleSpinBox>(w, "double_spin_box_record_after")->setValue(12.5);
+    find<QSpinBox>(w, "spin_box_record_minutes")->setValue(90);
+    find<QSpinBox>(w, "spin_box_record_split_minutes")->setValue(15);
+
     w.resize(1111, 777);
     auto* tabs = find<QTabWidget>(w, "tab_widget");
-    tabs->setCurrentWidget(find<QWidget>(w, "tab_2d"));
+    tabs->setCurrentWidget(find<QWidget>(w, "tab_recorder"));
 }
 
 // The file dialog answers with a path and notes the folder it started in.
@@ -255,6 +270,18 @@ TEST_F(WindowSetup, EverythingSetByHandComesBackInANewWindow) {
                                   "combo_box_freq_segment",
                                   "check_box_freq_db",
                                   "check_box_freq_wrap",
+                                  "check_box_math_1",
+                                  "line_edit_math_1",
+                                  "combo_box_math_filter_1",
+                                  "double_spin_box_math_cutoff_1",
+                                  "combo_box_math_multiplier_1",
+                                  "line_edit_math_3",
+                                  "combo_box_record_fields",
+                                  "combo_box_record_mode",
+                                  "double_spin_box_record_before",
+                                  "double_spin_box_record_after",
+                                  "spin_box_record_minutes",
+                                  "spin_box_record_split_minutes",
                                   "scope row 0",
                                   "scope row 3",
                                   "scope row 5",
@@ -321,7 +348,7 @@ TEST_F(WindowSetup, RestoresAtStartOnlyWhileTheBoxIsTicked) {
     EXPECT_FALSE(QFileInfo::exists(config_folder())) << "nothing stored until the box is ticked";
     {
         auto w = window();
-        StartActions::run(*w, {});
+        w->start({});
         EXPECT_NE(find<QSpinBox>(*w, "box_port_data")->value(), 40404);
         find<QCheckBox>(*w, "check_box_setup_restore")->setChecked(true);
         find<QSpinBox>(*w, "box_port_data")->setValue(40405);
@@ -332,7 +359,7 @@ TEST_F(WindowSetup, RestoresAtStartOnlyWhileTheBoxIsTicked) {
     {
         auto w = window();
         EXPECT_TRUE(find<QCheckBox>(*w, "check_box_setup_restore")->isChecked());
-        StartActions::run(*w, {});
+        w->start({});
         EXPECT_EQ(find<QSpinBox>(*w, "box_port_data")->value(), 40405);
         EXPECT_EQ(find<QComboBox>(*w, "combo_box_num_ch")->currentText(), "7");
         find<QCheckBox>(*w, "check_box_setup_restore")->setChecked(false);
@@ -340,7 +367,7 @@ TEST_F(WindowSetup, RestoresAtStartOnlyWhileTheBoxIsTicked) {
     }
     {
         auto w = window();
-        StartActions::run(*w, {});
+        w->start({});
         EXPECT_FALSE(find<QCheckBox>(*w, "check_box_setup_restore")->isChecked());
         EXPECT_NE(find<QSpinBox>(*w, "box_port_data")->value(), 40405);
     }
@@ -362,7 +389,7 @@ TEST_F(WindowSetup, CommandLineSetupAppliesAfterLastAndRefusesBadFiles) {
     const CommandLineResult good = CommandLine().parse({"p", "--setup", path}, false);
     ASSERT_TRUE(good.start);
     auto w = window();
-    StartActions::run(*w, good.options);
+    w->start(good.options);
     // --setup has the last word on what both hold; the rest comes from last.json.
     EXPECT_EQ(find<QLineEdit>(*w, "line_ip_address")->text(), "10.8.8.8");
     EXPECT_EQ(find<QSpinBox>(*w, "box_port_data")->value(), 2222);
