@@ -23,6 +23,7 @@
 #include "scope_tab.h"
 #include "setup_controller.h"
 #include "side_panel.h"
+#include "start_actions.h"
 #include "trajectory_tab.h"
 #include "version.h"
 
@@ -35,13 +36,15 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     _scope_tab = std::make_unique<ScopeTab>(this, *_session, CHANNELS_NUMBER);
     _init_connection_row();
     _trajectory_tab = std::make_unique<TrajectoryTab>(this, *_session);
-    _frequency_tab = std::make_unique<FrequencyTab>(this, *_session);
+    _frequency_tab = std::make_unique<FrequencyTab>(this, *_session, _scope_tab->math());
     _saved_data_router = std::make_unique<SavedDataRouter>(this, *_scope_tab, *_trajectory_tab);
     ScopeTab* scope = _scope_tab.get();
     _recorder_tab = std::make_unique<RecorderTab>(
         this, RecorderTab::ScopeChoices{[scope] { return scope->ticked_fields(); },
                                         [scope] { return scope->trigger_settings(); }});
-    _setup = std::make_unique<SetupController>(*this);
+    _setup = std::make_unique<SetupController>(
+        SetupController::Window{this, *_scope_tab, *_trajectory_tab, *_frequency_tab,
+                                *_recorder_tab, [this] { return _client != nullptr; }});
     SidePanel::fit_all(this);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
@@ -215,4 +218,10 @@ bool Oscilloscope::open_data(const QString& folder) {
 
 void Oscilloscope::start_open_data(const QString& folder) {
     _saved_data_router->open(folder);
+}
+
+void Oscilloscope::start(const StartOptions& options) {
+    StartActions::run({this, *_setup, [this](const QString& ip, int port) { connect_to(ip, port); },
+                       [this](const QString& folder) { start_open_data(folder); }},
+                      options);
 }
