@@ -20,6 +20,7 @@
 #include <cstring>
 #include <numeric>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "export_writer.h"
@@ -76,10 +77,14 @@ std::vector<int> drawn_slots(const RecordingReader& reader) {
     return drawn;
 }
 
+// Views as asked (column edges anywhere) or moved onto overview runs, as a viewer sets its axis.
+bool aligned = false;
+
 // Draws every drawn slot over [first, last); the columns that hold samples, so nothing is
 // optimised away.
 qint64 draw(const RecordingReader& reader, const std::vector<int>& drawn, double first,
             double last) {
+    if (aligned) std::tie(first, last) = RecordingReader::aligned_view(first, last, COLUMNS);
     qint64 filled = 0;
     for (int slot : drawn)
         for (const EnvelopeColumn& column : reader.envelope(slot, first, last, COLUMNS))
@@ -88,6 +93,7 @@ qint64 draw(const RecordingReader& reader, const std::vector<int>& drawn, double
 }
 
 void BM_open_and_draw_whole(benchmark::State& state) {
+    aligned = state.range(1) != 0;
     const QString path = recordings[static_cast<size_t>(state.range(0))];
     double minutes = 0;
     for (auto _ : state) {
@@ -102,13 +108,14 @@ void BM_open_and_draw_whole(benchmark::State& state) {
             state.SkipWithError("the recording lacks a drawn field");
     }
     state.counters["minutes"] = minutes;
-    state.SetLabel(QFileInfo(path).fileName().toStdString());
+    state.SetLabel(QFileInfo(path).fileName().toStdString() + (aligned ? " aligned" : ""));
 }
 
 // From the whole recording in steps of 2x down to less than a sample per column, a zoom step
 // then a pan by a fifth of the view at each level, each step timed (cached chunks reused as a
 // viewer would).
 void BM_zoom_and_pan_steps(benchmark::State& state) {
+    aligned = state.range(1) != 0;
     const QString path = recordings[static_cast<size_t>(state.range(0))];
     const RecordingReader reader(path);
     const std::vector<int> drawn = drawn_slots(reader);
@@ -141,12 +148,13 @@ void BM_zoom_and_pan_steps(benchmark::State& state) {
     state.counters["step_ms_median"] = 1000 * median(steps);
     state.counters["step_ms_max"] = 1000 * *std::max_element(steps.begin(), steps.end());
     state.counters["peak_rss_mb"] = peak_rss_mb();
-    state.SetLabel(QFileInfo(path).fileName().toStdString());
+    state.SetLabel(QFileInfo(path).fileName().toStdString() + (aligned ? " aligned" : ""));
 }
 
 // A jump to a place not looked at before, at every level: the step a viewer takes when the user
 // pans a long way or steps to the next event.
 void BM_jump_steps(benchmark::State& state) {
+    aligned = state.range(1) != 0;
     const QString path = recordings[static_cast<size_t>(state.range(0))];
     const double samples_total = [&] { return RecordingReader(path).info().samples; }();
     std::vector<double> steps;
@@ -166,7 +174,7 @@ void BM_jump_steps(benchmark::State& state) {
     state.counters["step_ms_median"] = 1000 * median(steps);
     state.counters["step_ms_max"] = 1000 * *std::max_element(steps.begin(), steps.end());
     state.counters["peak_rss_mb"] = peak_rss_mb();
-    state.SetLabel(QFileInfo(path).fileName().toStdString());
+    state.SetLabel(QFileInfo(path).fileName().toStdString() + (aligned ? " aligned" : ""));
 }
 
 int write_recording(const QString& folder, int seconds, bool all) {
@@ -240,26 +248,27 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
     }
     if (!write_folder.isEmpty()) return write_recording(write_folder, seconds, all);
-    for (size_t r = 0; r < recordings.size(); ++r) {
-        const auto index = static_cast<int64_t>(r);
-        benchmark::RegisterBenchmark("BM_open_and_draw_whole", BM_open_and_draw_whole)
-            ->Arg(index)
-            ->Iterations(1)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_zoom_and_pan_steps", BM_zoom_and_pan_steps)
-            ->Arg(index)
-            ->Iterations(3)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_jump_steps", BM_jump_steps)
-            ->Arg(index)
-            ->Iterations(3)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (size_t r = 0; r < recordings.size(); ++r)
+        for (int64_t align = 0; align < 2; ++align) {
+            const auto index = static_cast<int64_t>(r);
+            benchmark::RegisterBenchmark("BM_open_and_draw_whole", BM_open_and_draw_whole)
+                ->Args({index, align})
+                ->Iterations(1)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_zoom_and_pan_steps", BM_zoom_and_pan_steps)
+                ->Args({index, align})
+                ->Iterations(3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_jump_steps", BM_jump_steps)
+                ->Args({index, align})
+                ->Iterations(3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

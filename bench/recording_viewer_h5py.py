@@ -11,7 +11,8 @@ Write the recordings first with the recorder's writer, e.g.
     build/bench/bench_recording_viewer --write-recording=/work/tmp/rec10 --seconds=600
 
 Ours: bench_recording_viewer opens each recording and draws the same 8 fields over all of it at
-2000 pixel columns (median of 5), then times zoom and pan steps at every level and jumps to
+2000 pixel columns (median of 5), with column edges where they fall and with the view aligned
+on overview runs (RecordingReader::aligned_view), then times zoom and pan steps at every level and jumps to
 places not read before. The baseline, on the first recording: h5py opens it, reads the 8 fields
 whole into NumPy arrays, and matplotlib (Agg) draws them over their time axis on a 2000 x 1000
 pixel figure. The ratio is printed.
@@ -82,9 +83,11 @@ def main():
     first = args.recording[0]
     read_s, total_s = baseline(first)
     ours_s = whole[os.path.basename(first)][0]
+    ours_aligned_s = whole[os.path.basename(first) + " aligned"][0]
     print("baseline h5py + NumPy + matplotlib on %s: %.2f s (reading %.2f s)"
           % (os.path.basename(first), total_s, read_s))
-    print("ours %.3f s: %.0fx faster" % (ours_s, total_s / ours_s))
+    print("ours %.3f s: %.0fx faster; on aligned views %.3f s: %.0fx faster"
+          % (ours_s, total_s / ours_s, ours_aligned_s, total_s / ours_aligned_s))
     return 0
 
 

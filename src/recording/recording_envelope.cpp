@@ -156,6 +156,24 @@ int RecordingEnvelope::level_for(double samples_per_column) {
     return -1;
 }
 
+std::pair<double, double> RecordingEnvelope::aligned_view(double first, double last, int columns) {
+    if (columns <= 0 || !(last > first) || !std::isfinite(first) || !std::isfinite(last))
+        return {first, last};
+    const double width = (last - first) / columns;
+    int level = -1;
+    while (level + 1 < OverviewLevels::LEVELS && width >= ALIGNED_RUNS * run_length(level + 1))
+        ++level;
+    // Narrower columns still keep off the samples on the finest runs, at a coarser step of width.
+    if (level < 0 && width >= FINEST_ALIGNED_RUNS * run_length(0)) level = 0;
+    if (level < 0) return {first, last};
+    // Whole runs a column, and the first edge on a run: every edge then is one.
+    const double run = static_cast<double>(run_length(level));
+    const double aligned_width = std::round(width / run) * run;
+    const double middle = (first + last) / 2;
+    const double aligned_first = std::round((middle - aligned_width * columns / 2) / run) * run;
+    return {aligned_first, aligned_first + aligned_width * columns};
+}
+
 std::vector<EnvelopeColumn> RecordingEnvelope::compute(const Source& source, double first,
                                                        double last, int columns) {
     if (columns <= 0) return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <utility>
 #include <vector>
 
 #include "recording_reader.h"
@@ -27,4 +28,8 @@ public:
     static std::vector<EnvelopeColumn> compute(const Source& source, double first, double last,
                                                int columns);
     static int level_for(double samples_per_column);
+    static std::pair<double, double> aligned_view(double first, double last, int columns);
+    // Runs per column at the least for aligned_view's level; for the finest level, fewer.
+    static constexpr int ALIGNED_RUNS = 16;
+    static constexpr int FINEST_ALIGNED_RUNS = 4;
 };

@@ -163,3 +163,7 @@ std::vector<EnvelopeColumn> RecordingReader::envelope(int slot, double first, do
 int RecordingReader::level_for(double samples_per_column) {
     return RecordingEnvelope::level_for(samples_per_column);
 }
+
+std::pair<double, double> RecordingReader::aligned_view(double first, double last, int columns) {
+    return RecordingEnvelope::aligned_view(first, last, columns);
+}

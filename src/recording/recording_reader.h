@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "recording_event.h"
@@ -72,6 +73,15 @@ public:
     // The overview level (index into OverviewLevels::LENGTHS) envelope() reads for a column
     // width of `samples_per_column`, or -1 for the samples themselves.
     static int level_for(double samples_per_column);
+
+    // A view near [first, last) whose column edges all fall on run boundaries of an overview
+    // level (runs of a sixteenth of a column or less, so the column width changes by at most a
+    // thirty-second, or by an eighth for columns of 256 to 1023 samples, and the middle stays),
+    // for which envelope() needs no samples at the edges and takes about the same time for any
+    // length of recording; [first, last) itself for columns under 256 samples. A viewer that sets its axis to this
+    // view draws every sample exactly and fast; with any other view, edges inside runs read the
+    // samples there.
+    static std::pair<double, double> aligned_view(double first, double last, int columns);
 
 private:
     struct Impl;

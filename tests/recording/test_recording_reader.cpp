@@ -90,12 +90,19 @@ protected:
                              const std::vector<std::vector<qint32>>& samples) {
         for (size_t slot = 0; slot < samples.size(); ++slot) {
             for (const View& view : VIEWS) {
-                const auto got =
-                    reader.envelope(static_cast<int>(slot), view.first, view.last, view.columns);
-                const auto want = brute_force(samples[slot], view.first, view.last, view.columns);
-                EXPECT_EQ(differences(got, want,
-                                      std::string(view.name) + ", slot " + std::to_string(slot)),
-                          0);
+                // As asked, and moved onto the runs of an overview level as a viewer sets it.
+                const auto aligned =
+                    RecordingReader::aligned_view(view.first, view.last, view.columns);
+                for (const auto& [first, last] : {std::make_pair(view.first, view.last), aligned}) {
+                    const auto got =
+                        reader.envelope(static_cast<int>(slot), first, last, view.columns);
+                    const auto want = brute_force(samples[slot], first, last, view.columns);
+                    EXPECT_EQ(
+                        differences(got, want,
+                                    std::string(view.name) + " from " + std::to_string(first) +
+                                        ", slot " + std::to_string(slot)),
+                        0);
+                }
             }
         }
     }
@@ -125,6 +132,30 @@ TEST_F(RecordingReaderTest, LevelIsTheCoarsestWithTwoRowsPerColumn) {
     for (const auto& c : cases)
         EXPECT_EQ(RecordingReader::level_for(c.samples_per_column), c.level)
             << c.samples_per_column;
+}
+
+// An aligned view puts every column edge on a run of a level with at least 16 runs a column,
+// keeps the middle and changes the width by at most a run; narrow columns are left as they are.
+TEST_F(RecordingReaderTest, AlignedViewEdgesFallOnRuns) {
+    for (const View& view : VIEWS) {
+        const auto [first, last] =
+            RecordingReader::aligned_view(view.first, view.last, view.columns);
+        const double width = (view.last - view.first) / view.columns;
+        const double aligned_width = (last - first) / view.columns;
+        if (width < 4 * 64) {
+            EXPECT_EQ(first, view.first) << view.name;
+            EXPECT_EQ(last, view.last) << view.name;
+            continue;
+        }
+        qint64 run = 64;
+        while (run * 8 * 16 <= width) run *= 8;
+        run = std::min<qint64>(run, 262144);
+        EXPECT_EQ(std::fmod(first, run), 0) << view.name;
+        EXPECT_EQ(std::fmod(aligned_width, run), 0) << view.name;
+        EXPECT_LE(std::abs(aligned_width - width), run / 2.0) << view.name;
+        EXPECT_LE(std::abs((first + last) / 2 - (view.first + view.last) / 2), run / 2.0)
+            << view.name;
+    }
 }
 
 TEST_F(RecordingReaderTest, InfoEventsAndSamplesOfACleanFile) {
