@@ -1,5 +1,8 @@
 #include "synthetic_recording.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "output_streamer_structure.h"
@@ -43,24 +46,20 @@ qint32 value(int slot, qint64 k) {
     }
 }
 
-std::vector<std::vector<qint32>> write(const QString& path, qint64 samples, End end,
-                                       const std::vector<RecordingEvent>& events,
-                                       const std::function<void()>& before_end) {
-    const OutputStreamerStructure layout;
-    const RecordedFields fields(layout, false, chosen_fields());
+namespace {
+
+void write_file(const QString& path, const RecordedFields& fields, qint64 samples, End end,
+                const std::vector<RecordingEvent>& events,
+                const std::function<void()>& before_end) {
     RecordingFile::Header header;
     header.started = STARTED;
     header.source = QStringLiteral("127.0.0.1:50602");
     RecordingFile file(path, fields, header);
-    std::vector<std::vector<qint32>> written(static_cast<size_t>(fields.count()));
     for (qint64 k = 0; k < samples;) {
         const int count = static_cast<int>(std::min<qint64>(file.room(), samples - k));
         for (int slot = 0; slot < fields.count(); ++slot) {
             qint32* out = file.destinations()[slot];
-            for (int i = 0; i < count; ++i) {
-                out[i] = value(slot, k + i);
-                written[static_cast<size_t>(slot)].push_back(out[i]);
-            }
+            for (int i = 0; i < count; ++i) out[i] = value(slot, k + i);
         }
         file.commit(count, 0);
         k += count;
@@ -68,10 +67,30 @@ std::vector<std::vector<qint32>> write(const QString& path, qint64 samples, End 
     for (const RecordingEvent& event : events) file.add_event(event, 0);
     file.flush_if_stale(RecordingFile::STALE_MS);
     if (before_end) before_end();
-    if (end == End::CLOSED)
-        file.close();
-    else
-        file.abandon();
+    // Gone at once, as a killed recorder is: nothing closes the file.
+    if (end == End::KILLED) ::_exit(0);
+    file.close();
+}
+
+}  // namespace
+
+std::vector<std::vector<qint32>> write(const QString& path, qint64 samples, End end,
+                                       const std::vector<RecordingEvent>& events,
+                                       const std::function<void()>& before_end) {
+    const OutputStreamerStructure layout;
+    const RecordedFields fields(layout, false, chosen_fields());
+    if (end == End::KILLED) {
+        const pid_t child = ::fork();
+        if (child == 0) write_file(path, fields, samples, end, events, before_end);
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) return {};
+    } else {
+        write_file(path, fields, samples, end, events, before_end);
+    }
+    std::vector<std::vector<qint32>> written(static_cast<size_t>(fields.count()));
+    for (int slot = 0; slot < fields.count(); ++slot)
+        for (qint64 k = 0; k < samples; ++k)
+            written[static_cast<size_t>(slot)].push_back(value(slot, k));
     return written;
 }
 

@@ -22,8 +22,8 @@ qint32 value(int slot, qint64 k);
 
 // How the file is left.
 enum class End {
-    CLOSED,     // closed cleanly
-    ABANDONED,  // every record flushed, then dropped as a crash leaves it
+    CLOSED,  // closed cleanly
+    KILLED,  // every record flushed, then the writing process gone without closing it
 };
 
 // Writes `samples` records and `events` to a new file at `path`; returns every slot's samples.

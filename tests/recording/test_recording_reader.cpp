@@ -198,13 +198,13 @@ TEST_F(RecordingReaderTest, InfoEventsAndSamplesOfACleanFile) {
     EXPECT_THROW(reader.read(4, 0, 1, &value), RecordingReadError);
 }
 
-// A recording abandoned as a crash leaves it (no closed_cleanly, the superblock still marked as
-// being written, overview runs of the last chunks missing) opens with every sample, and its
-// missing overview rows are computed from the samples.
+// A recording whose writer died without closing it (no closed_cleanly, the superblock still
+// marked as being written, overview runs of the last chunks missing) opens with every sample, and
+// its missing overview rows are computed from the samples.
 TEST_F(RecordingReaderTest, CrashedRecordingOpens) {
     const qint64 samples_written = 300000 + 1234;
     const auto samples = SyntheticRecording::write(path("crash.h5"), samples_written,
-                                                   SyntheticRecording::End::ABANDONED);
+                                                   SyntheticRecording::End::KILLED);
     const RecordingReader reader(path("crash.h5"));
     EXPECT_FALSE(reader.info().closed_cleanly);
     EXPECT_FALSE(reader.info().overview_recomputed);
