@@ -4,15 +4,16 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "recording_event.h"
 
 // One field a recording holds: its index in the record layout, its dataset and friendly name.
 struct RecordingFieldInfo {
-    int field = 0;     // index in OutputStreamerStructure's field table
-    QString dataset;   // "Позиция_Ось_1"
-    QString name;      // "Позиция / Ось 1"
+    int field = 0;    // index in OutputStreamerStructure's field table
+    QString dataset;  // "Позиция_Ось_1"
+    QString name;     // "Позиция / Ось 1"
 };
 
 // What an opened recording is.
@@ -21,9 +22,9 @@ struct RecordingInfo {
     QDateTime started;  // local time of sample 0
     int rate_hz = 0;
     QString source;
-    QString mode;                   // "continuous" or "event"
-    qint64 samples = 0;             // every field read up to the shortest one
-    bool closed_cleanly = false;    // false: crashed or still being written (opened SWMR)
+    QString mode;                      // "continuous" or "event"
+    qint64 samples = 0;                // every field read up to the shortest one
+    bool closed_cleanly = false;       // false: crashed or still being written (opened SWMR)
     bool overview_recomputed = false;  // an overview did not match its field: rebuilt from samples
     std::vector<RecordingFieldInfo> fields;  // slot order
 };
@@ -72,6 +73,15 @@ public:
     // The overview level (index into OverviewLevels::LENGTHS) envelope() reads for a column
     // width of `samples_per_column`, or -1 for the samples themselves.
     static int level_for(double samples_per_column);
+
+    // A view near [first, last) whose column edges all fall on run boundaries of an overview
+    // level (runs of a sixteenth of a column or less, so the column width changes by at most a
+    // thirty-second, or by an eighth for columns of 256 to 1023 samples, and the middle stays),
+    // for which envelope() needs no samples at the edges and takes about the same time for any
+    // length of recording; [first, last) itself for columns under 256 samples. A viewer that sets its axis to this
+    // view draws every sample exactly and fast; with any other view, edges inside runs read the
+    // samples there.
+    static std::pair<double, double> aligned_view(double first, double last, int columns);
 
 private:
     struct Impl;
