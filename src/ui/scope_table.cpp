@@ -40,6 +40,16 @@ std::array<QWidget*, 4> ScopeTable::_row_widgets(int ch) const {
     return {check_box_ch[ch], label_ch[ch], source_choice_ch[ch], multiply_ch[ch]};
 }
 
+void ScopeTable::name_widgets(const QString& infix) {
+    for (size_t i = 0; i < check_box_ch.size(); ++i) {
+        const QString n = QString::number(i + 1);
+        check_box_ch[i]->setObjectName(QStringLiteral("check_box_%1_ch_%2").arg(infix, n));
+        label_ch[i]->setObjectName(QStringLiteral("label_%1_ch_%2").arg(infix, n));
+        source_choice_ch[i]->setObjectName(QStringLiteral("combo_box_%1_field_%2").arg(infix, n));
+        multiply_ch[i]->setObjectName(QStringLiteral("combo_box_%1_multiplier_%2").arg(infix, n));
+    }
+}
+
 void ScopeTable::add_row(int row) {
     const int ch = row - 1;
     table->addWidget(check_box_ch[ch], row, CHECK_BOX_COL, Qt::AlignCenter);

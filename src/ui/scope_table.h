@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     void add_row(int row);
     void remove_row(int row);
     void update_with_rows(int rows);
+    // Gives row n's widgets the object names check_box_<infix>_ch_<n>, label_<infix>_ch_<n>,
+    // combo_box_<infix>_field_<n> and combo_box_<infix>_multiplier_<n>, for tools to find.
+    void name_widgets(const QString& infix);
 
     QGridLayout* table;
     OutputStreamerStructure channel_structure;

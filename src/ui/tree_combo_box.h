@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QSet>
 
 class OutputStreamerStructure;
 class QStandardItemModel;
@@ -32,6 +33,9 @@ public:
     // either way nothing is chosen afterwards.
     void show_flat_list(const QStringList& names);
     void show_field_tree();
+    // The field tree holding only the named fields (headings left without a field go too);
+    // nothing is chosen afterwards.
+    void show_fields(const QSet<QString>& names);
 
     // Whether a text names a heading of the tree rather than a field.
     static bool is_heading(const QString& text);
