@@ -254,6 +254,18 @@ void FrequencyTab::compute() {
         }
         u = taken.series.at(size_t(u_index));
         if (with_output) y = taken.series.at(size_t(y_index));
+    } else if (combo_box_freq_source->currentIndex() == SOURCE_RECORDING) {
+        for (auto [name, series] : {std::pair{input, &u}, std::pair{output, &y}}) {
+            if (series == &y && !with_output) break;
+            const auto taken = recording_samples
+                                   ? recording_samples(name)
+                                   : std::variant<Series, QString>(QStringLiteral("Нет записи"));
+            if (const QString* reason = std::get_if<QString>(&taken)) {
+                _set_result_text(*reason);
+                return;
+            }
+            *series = std::get<Series>(taken);
+        }
     } else {
         try {
             const int u_field = _session.parse_field_name(input);
@@ -268,7 +280,9 @@ void FrequencyTab::compute() {
     }
     if (u.isEmpty()) {
         _set_result_text(capture ? QStringLiteral("Нет данных: запись 2D ещё не сделана")
-                                 : QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
+                         : combo_box_freq_source->currentIndex() == SOURCE_RECORDING
+                             ? QStringLiteral("Нет данных: в диапазоне записи нет отсчётов")
+                             : QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
         return;
     }
 

@@ -24,6 +24,7 @@
 #include "logger.h"
 #include "process_thread.h"
 #include "recorder_tab.h"
+#include "recording_viewer.h"
 #include "saved_data_router.h"
 #include "scope_client.h"
 #include "scope_tab.h"
@@ -51,6 +52,10 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     _recorder_tab = std::make_unique<RecorderTab>(
         this, RecorderTab::ScopeChoices{[scope] { return scope->ticked_fields(); },
                                         [scope] { return scope->trigger_settings(); }});
+    _recording_viewer = std::make_unique<RecordingViewer>(this);
+    _frequency_tab->recording_samples = [viewer = _recording_viewer.get()](const QString& field) {
+        return viewer->field_samples(field);
+    };
     _setup = std::make_unique<SetupController>(*this);
     SidePanel::fit_all(this);
 

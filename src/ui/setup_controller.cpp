@@ -15,6 +15,7 @@
 #include "frequency_tab.h"
 #include "logger.h"
 #include "oscilloscope.h"
+#include "recording_viewer.h"
 #include "scope_tab.h"
 #include "setup_error.h"
 #include "setup_reader.h"
@@ -66,6 +67,7 @@ Setup SetupController::collect() const {
     setup.scope = _window.scope_tab().setup_part();
     setup.trajectory = _window.trajectory_tab().setup_part();
     setup.frequency = _window.frequency_tab().setup_part();
+    setup.viewer = _window.recording_viewer().setup_part();
     auto* tabs = form_widget<QTabWidget>(&_window, QStringLiteral("tab_widget"));
     setup.window =
         Setup::Window{_window.width(), _window.height(), tabs->currentWidget()->objectName()};
@@ -84,6 +86,9 @@ void SetupController::_apply(const Setup& setup) {
     if (setup.scope) _window.scope_tab().apply_setup(*setup.scope);
     if (setup.trajectory) _window.trajectory_tab().apply_setup(*setup.trajectory);
     if (setup.frequency) _window.frequency_tab().apply_setup(*setup.frequency);
+    if (setup.viewer)
+        for (const QString& problem : _window.recording_viewer().apply_setup(*setup.viewer))
+            qCWarning(logger()).noquote() << QStringLiteral("Set-up: ") + problem;
     if (setup.window) {
         _window.resize(setup.window->width, setup.window->height);
         auto* tabs = form_widget<QTabWidget>(&_window, QStringLiteral("tab_widget"));
