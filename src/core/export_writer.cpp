@@ -76,6 +76,13 @@ QDir ExportWriter::saved_folder(const QString& failure) {
 }
 
 QString ExportWriter::write(const QDateTime& time, const std::function<Files()>& collect) const {
+    return write_files(time, [&collect](const QDir& folder) {
+        for (const auto& [name, samples] : collect()) write_samples(folder.filePath(name), samples);
+    });
+}
+
+QString ExportWriter::write_files(const QDateTime& time,
+                                  const std::function<void(const QDir& folder)>& write_into) const {
     const QString wanted = folder_name(_folder_prefix, time);
 
     // The README is rewritten in place: it may be a link, which is followed.
@@ -93,8 +100,7 @@ QString ExportWriter::write(const QDateTime& time, const std::function<Files()>&
     // complete; a failure part way removes it. A second export within the same second gets its
     // own name ("_2", "_3", ...), so it never writes into or over an earlier one.
     StagedEntry staged(StagedEntry::Type::Folder, saved, wanted, FAILURE);
-    const QDir target(staged.path());
-    for (const auto& [name, samples] : collect()) write_samples(target.filePath(name), samples);
+    write_into(QDir(staged.path()));
     const QString folder = staged.publish(QString(), MAX_FOLDER_SUFFIX);
 
     return QLatin1Char('/') + BASE_FOLDER + QLatin1Char('/') + folder + QLatin1Char('/');

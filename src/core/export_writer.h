@@ -24,6 +24,10 @@ public:
     // Runs the export at local time `time`. `collect` is called once the folder exists; it takes
     // whatever lock guards the series and returns them. Returns "/data_saved/<folder>/".
     QString write(const QDateTime& time, const std::function<Files()>& collect) const;
+    // The same for data too long to hold at once: `write_into` writes the export's files into the
+    // folder it is given (still hidden), a piece at a time.
+    QString write_files(const QDateTime& time,
+                        const std::function<void(const QDir& folder)>& write_into) const;
 
     // Prefix, then day, month, year, hour, minute, second without leading zeros, joined by "_".
     static QString folder_name(const QString& prefix, const QDateTime& time);

@@ -31,18 +31,22 @@ void silence() {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
 }
 
-RecordingFailure failure(RecordingFailure::Kind kind, const QString& path, const QString& what) {
+QString reason(int* error_number) {
     StackText text;
     // Innermost first: the driver's entry, which carries errno, comes before the callers'.
     H5Ewalk2(H5E_DEFAULT, H5E_WALK_UPWARD, read_entry, &text);
     H5Eclear2(H5E_DEFAULT);
+    if (error_number) *error_number = text.error_number;
+    if (text.error_number != 0) return QString::fromLocal8Bit(std::strerror(text.error_number));
+    return text.innermost;
+}
+
+RecordingFailure failure(RecordingFailure::Kind kind, const QString& path, const QString& what) {
+    int error_number = 0;
+    const QString why = reason(&error_number);
     QString message = QStringLiteral("Recording: %1 %2 failed").arg(what, path);
-    if (text.error_number != 0)
-        message +=
-            QStringLiteral(": %1").arg(QString::fromLocal8Bit(std::strerror(text.error_number)));
-    else if (!text.innermost.isEmpty())
-        message += QStringLiteral(": %1").arg(text.innermost);
-    return RecordingFailure(kind, path, text.error_number, message);
+    if (!why.isEmpty()) message += QStringLiteral(": %1").arg(why);
+    return RecordingFailure(kind, path, error_number, message);
 }
 
 }  // namespace Hdf5Errors

@@ -23,12 +23,12 @@ struct RecordingChannel {
 
 // What a range save wrote.
 struct RecordingRangeSaved {
-    QString folder;  // "/data_saved/data_<time>/"
-    QString csv;     // "/data_saved/data_<time>.csv"; empty when no channel was given
+    QString folder;    // "/data_saved/data_<time>/"
+    QString csv;       // "/data_saved/data_<time>.csv"; empty when no channel was given
     qint64 first = 0;  // samples [first, first + count) of the recording
     qint64 count = 0;
-    int fields = 0;            // .dat files written
-    bool all_fields = false;   // the 205 fields of a scope export: «Открыть…» takes the folder
+    int fields = 0;           // .dat files written
+    bool all_fields = false;  // the 205 fields of a scope export: «Открыть…» takes the folder
 };
 
 // Parts of a recording written out or summed up without holding more than a chunk of it at once:

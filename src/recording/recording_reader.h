@@ -10,9 +10,9 @@
 
 // One field a recording holds: its index in the record layout, its dataset and friendly name.
 struct RecordingFieldInfo {
-    int field = 0;     // index in OutputStreamerStructure's field table
-    QString dataset;   // "Позиция_Ось_1"
-    QString name;      // "Позиция / Ось 1"
+    int field = 0;    // index in OutputStreamerStructure's field table
+    QString dataset;  // "Позиция_Ось_1"
+    QString name;     // "Позиция / Ось 1"
 };
 
 // What an opened recording is.
@@ -21,9 +21,9 @@ struct RecordingInfo {
     QDateTime started;  // local time of sample 0
     int rate_hz = 0;
     QString source;
-    QString mode;                   // "continuous" or "event"
-    qint64 samples = 0;             // every field read up to the shortest one
-    bool closed_cleanly = false;    // false: crashed or still being written (opened SWMR)
+    QString mode;                      // "continuous" or "event"
+    qint64 samples = 0;                // every field read up to the shortest one
+    bool closed_cleanly = false;       // false: crashed or still being written (opened SWMR)
     bool overview_recomputed = false;  // an overview did not match its field: rebuilt from samples
     std::vector<RecordingFieldInfo> fields;  // slot order
 };
