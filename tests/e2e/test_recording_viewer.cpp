@@ -242,7 +242,8 @@ TEST_F(RecordingViewerTest, CursorRangeSavedAsExportAndCsvSampleForSample) {
     const QStringList lines = find<QLabel>("label_record_save_range")->text().split('\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[2].contains(QStringLiteral("«Открыть…» эту папку не откроет")));
-    const QString folder = lines[0].mid(QStringLiteral("Сохранено в: ").size());
+    // Paths as the exports name them: from the working folder, "/data_saved/...".
+    const QString folder = work.path() + lines[0].mid(QStringLiteral("Сохранено в: ").size());
     // Whole blocks of 2000 records from the first cursor.
     const qint64 first = 2000, count = 4000;
     for (int slot = 0; slot < SmallRecording::slot_count(); ++slot) {
@@ -256,7 +257,7 @@ TEST_F(RecordingViewerTest, CursorRangeSavedAsExportAndCsvSampleForSample) {
             ASSERT_EQ(v, SmallRecording::value(slot, first + i)) << "slot " << slot << " k " << i;
         }
     }
-    QFile csv(lines[1]);
+    QFile csv(work.path() + lines[1]);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly | QIODevice::Text));
     QTextStream in(&csv);
     qint64 k = first;
