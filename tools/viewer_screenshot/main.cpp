@@ -97,6 +97,21 @@ int show(QApplication& app, const QString& recording, const QString& form_dir,
             return 1;
         table.check_box_ch[n]->setChecked(true);
     }
+    viewer.plot().canvas->repaint_now();
+    std::printf("open and draw of %zu fields: %lld ms\n", ROWS.size(),
+                static_cast<long long>(timer.elapsed()));
+    // Zoom steps of the toolbar's kind, from the whole recording to single samples.
+    PlotCanvas& canvas = *viewer.plot().canvas;
+    for (int step = 0; step < 14; ++step) {
+        const auto [lower, upper] = canvas.x_range();
+        const double at = lower + (upper - lower) / 3;
+        timer.restart();
+        canvas.set_x_range(at - (at - lower) * 0.35, at + (upper - at) * 0.35);
+        canvas.repaint_now();
+        std::printf("zoom step to %.6g s: %lld ms\n", (upper - lower) * 0.35,
+                    static_cast<long long>(timer.elapsed()));
+    }
+    viewer.plot().show_all();
     form_widget<QCheckBox>(window.get(), QStringLiteral("check_box_cursors_record"))
         ->setChecked(true);
     // The figures of every sample between the cursors: half an hour of eight fields.
