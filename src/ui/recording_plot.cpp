@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "navigation_toolbar.h"
+#include "overview_levels.h"
 #include "plot_canvas.h"
 #include "plot_trace.h"
 #include "recording_reader.h"
@@ -53,7 +54,9 @@ RecordingPlot::RecordingPlot()
         _traces.push_back(canvas->trace({}, {}, style));
         _traces.back()->clear();
     }
-    connect(canvas.get(), &PlotCanvas::x_range_changed, this, [this] { redraw(); });
+    connect(canvas.get(), &PlotCanvas::x_range_changed, this, [this] {
+        if (!_align_view()) redraw();
+    });
     connect(canvas.get(), &PlotCanvas::mouse_moved, this,
             [this](const PlotMouseEvent& event) { _hover(event); });
     canvas->installEventFilter(this);
@@ -117,6 +120,46 @@ void RecordingPlot::redraw() {
     canvas->request_repaint();
 }
 
+double RecordingPlot::_alignment(double width) {
+    // The longest run that still moves a column's edges by under 1/32 of its width.
+    double run = 0;
+    for (int length : OverviewLevels::LENGTHS)
+        if (width >= ALIGN_SHARE * length) run = length;
+    return run;
+}
+
+bool RecordingPlot::_align_view() {
+    if (!_reader || _aligning) return false;
+    const auto [first, last] = view_samples();
+    const double width = (last - first) / columns();
+    const double run = _alignment(width);
+    if (run == 0) return false;
+    // Out rather than in: the view never loses what it showed (the whole recording at first).
+    const double aligned_first = std::floor(first / run + ALIGNED) * run;
+    const double aligned_width =
+        std::ceil((last - aligned_first) / columns() / run - ALIGNED) * run;
+    if (std::abs(aligned_first - first) < ALIGNED && std::abs(aligned_width - width) < ALIGNED)
+        return false;
+    _aligning = true;
+    canvas->set_x_range(seconds(aligned_first), seconds(aligned_first + aligned_width * columns()));
+    _aligning = false;
+    redraw();
+    return true;
+}
+
+std::pair<double, double> RecordingPlot::drawn_columns() const {
+    auto [first, last] = view_samples();
+    const double width = (last - first) / columns();
+    const double run = _alignment(width);
+    if (run == 0) return {first, last};
+    const double aligned_first = std::round(first / run) * run;
+    const double aligned_width = std::round(width / run) * run;
+    // An aligned view: its edges exactly on the runs, not a rounding error off them.
+    if (std::abs(aligned_first - first) < ALIGNED && std::abs(aligned_width - width) < ALIGNED)
+        return {aligned_first, aligned_first + aligned_width * columns()};
+    return {first, last};
+}
+
 void RecordingPlot::_draw(int row) {
     PlotTrace* trace = _traces[static_cast<size_t>(row)];
     const Row& bound = _rows[static_cast<size_t>(row)];
@@ -126,7 +169,7 @@ void RecordingPlot::_draw(int row) {
     }
     const qint64 samples = _reader->info().samples;
     // Columns are the view's pixel columns; the reader leaves those outside the recording empty.
-    const auto [first, last] = view_samples();
+    const auto [first, last] = drawn_columns();
     const int width = columns();
     const double inside = std::min<double>(last, samples) - std::max(first, 0.0);
     QVector<double> x, y;

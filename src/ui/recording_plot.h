@@ -36,6 +36,13 @@ public:
     static constexpr double LEAST_SAMPLES = 4;
     // One wheel notch narrows (or widens) the view by this factor.
     static constexpr double WHEEL_ZOOM = 0.8;
+    // With ALIGN_SHARE or more samples a pixel column for a run of the overview, the view is
+    // moved and widened by less than that run a column (under 1/32 of a column, 3 % of the
+    // width) so that every column edge falls on such a run: the columns are then read from the
+    // overview alone, without decompressing a chunk of samples at each edge.
+    static constexpr double ALIGN_SHARE = 32;
+    // Samples within which a view counts as aligned (the seconds of the x axis round off).
+    static constexpr double ALIGNED = 1e-3;
     // A pointer this near an event's mark shows its tooltip, in pixels.
     static constexpr double EVENT_PICK_PIXELS = 4;
 
@@ -60,6 +67,9 @@ public:
     int columns() const;
     // The visible x range in samples, [first, last).
     std::pair<double, double> view_samples() const;
+    // The samples the pixel columns are drawn over: the view's, exactly on the overview's runs
+    // when the view is aligned.
+    std::pair<double, double> drawn_columns() const;
 
     // The event whose mark lies within EVENT_PICK_PIXELS of the widget pixel column, if any.
     std::optional<size_t> event_at(double pixel_x) const;
@@ -83,6 +93,11 @@ private:
         double multiplier = 1;
     };
 
+    // Moves a view of ALIGN_SHARE runs or more a column onto the overview's runs; whether it
+    // did (the traces are then drawn).
+    bool _align_view();
+    // The run a view of `width` samples a column is aligned on; 0: none.
+    static double _alignment(double width);
     void _draw(int row);
     void _place_marks();
     void _hover(const PlotMouseEvent& event);
@@ -94,4 +109,5 @@ private:
     // Marks of each event kind, made as needed and kept for the next recording.
     std::array<std::vector<std::unique_ptr<VerticalLine>>, 4> _marks;
     bool _tooltip_shown = false;
+    bool _aligning = false;
 };
