@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QString>
 #include <algorithm>
@@ -29,9 +32,26 @@ struct SmallRecording {
     static QDateTime started() { return QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)); }
 
     // Writes `samples` records and `events`; `closed`: false leaves the file as a crash
-    // leaves it, with what the last flush wrote.
+    // leaves it, with what the last flush wrote: a child process writes it and ends at once,
+    // closing nothing, so no library in this process keeps the file half open.
     static void write(const QString& path, std::int64_t samples,
                       const std::vector<RecordingEvent>& events = {}, bool closed = true) {
+        if (!closed) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                _write(path, samples, events, false);
+                ::_exit(0);
+            }
+            int status = 0;
+            if (child > 0) ::waitpid(child, &status, 0);
+            return;
+        }
+        _write(path, samples, events, true);
+    }
+
+private:
+    static void _write(const QString& path, std::int64_t samples,
+                       const std::vector<RecordingEvent>& events, bool closed) {
         const OutputStreamerStructure layout;
         const RecordedFields fields(layout, false, FIELDS);
         RecordingFile::Header header;
@@ -48,12 +68,10 @@ struct SmallRecording {
             k += count;
         }
         for (const RecordingEvent& event : events) file.add_event(event, 0);
-        if (closed)
-            file.close();
-        else
-            file.abandon();
+        if (closed) file.close();
     }
 
+public:
     // Slots of the written fields, in the file's order (the time stamp is always recorded).
     static QString name(int slot) {
         const OutputStreamerStructure layout;
