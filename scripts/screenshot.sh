@@ -7,7 +7,7 @@
 # docs/screenshot_trigger.png, a triggered step response against a stand-in that makes an event
 # every 0.5 s; then docs/screenshot_frequency.png, the Bode view of the excited axis;
 # then docs/screenshot_cursors.png (cursors A and B on a frozen frame with their readout and step
-# figures).
+# figures); then docs/screenshot_viewer.png, an hour-long recording in the recording viewer.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -68,3 +68,14 @@ start_standin --excite
 timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$BUILD_DIR/tools/frequency_screenshot" --port "$port" --form-dir "$BUILD_DIR/src/app" \
     --output "$OUT_FREQ"
+
+# docs/screenshot_viewer.png: an hour of eight fields, written from the stand-in's generator into
+# a scratch folder (about 1 GB), shown in the recording viewer at 1366 x 768.
+OUT_VIEWER="${9:-$ROOT/docs/screenshot_viewer.png}"
+recordings="$(mktemp -d)"
+QT_QPA_PLATFORM=offscreen "$BUILD_DIR/tools/viewer_screenshot" --write "$recordings/hour.h5" \
+    --minutes 60
+timeout 600 xvfb-run -a -s "-screen 0 1366x768x24" \
+    "$BUILD_DIR/tools/viewer_screenshot" --open "$recordings/hour.h5" \
+    --form-dir "$BUILD_DIR/src/app" --output "$OUT_VIEWER"
+rm -rf "$recordings"

@@ -76,8 +76,11 @@ struct ControlChoices {
     static constexpr int TIME_VIEW_ROWS = Plot2D::NUMBER_OF_SERIES;
 
     static inline const QStringList FREQUENCY_SOURCES = {QStringLiteral("Кадр осциллографа"),
-                                                         QStringLiteral("Запись 2D")};
+                                                         QStringLiteral("Запись 2D"),
+                                                         QStringLiteral("Запись на диск")};
     static constexpr int FREQUENCY_SOURCE_CAPTURE = 1;
+    // The recording viewer's range: between its cursors, or its view.
+    static constexpr int FREQUENCY_SOURCE_RECORDING = 2;
     static inline const QStringList FREQUENCY_VIEWS = {QStringLiteral("Спектр"),
                                                        QStringLiteral("Частотная характеристика")};
     static inline const QStringList FREQUENCY_WINDOWS = {

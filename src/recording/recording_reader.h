@@ -78,9 +78,9 @@ public:
     // level (runs of a sixteenth of a column or less, so the column width changes by at most a
     // thirty-second, or by an eighth for columns of 256 to 1023 samples, and the middle stays),
     // for which envelope() needs no samples at the edges and takes about the same time for any
-    // length of recording; [first, last) itself for columns under 256 samples. A viewer that sets its axis to this
-    // view draws every sample exactly and fast; with any other view, edges inside runs read the
-    // samples there.
+    // length of recording; [first, last) itself for columns under 256 samples. A viewer that sets
+    // its axis to this view draws every sample exactly and fast; with any other view, edges inside
+    // runs read the samples there.
     static std::pair<double, double> aligned_view(double first, double last, int columns);
 
 private:

@@ -36,9 +36,10 @@ CommandLine::CommandLine()
                               "window is up, e.g. --connect 192.168.1.10:50602."),
                QStringLiteral("ipv4:port")),
       _open(QStringLiteral("open"),
-            QStringLiteral("Open a saved export folder once the window is up (the same as giving "
-                           "the folder as the one argument)."),
-            QStringLiteral("folder")),
+            QStringLiteral("Open a saved export folder, or a recording (.h5 file) in the "
+                           "recording viewer, once the window is up (the same as giving it as "
+                           "the one argument)."),
+            QStringLiteral("folder|file.h5")),
       _setup(SetupOption::NAME, SetupOption::DESCRIPTION, SetupOption::VALUE_NAME) {
     _parser.setApplicationDescription(
         PROGRAM_NAME +
@@ -47,9 +48,10 @@ CommandLine::CommandLine()
     // Qt's own help option would offer --help-all, a list of Qt's options that only its own
     // handling prints.
     _parser.addOptions({_help, _version, _connect, _open, _setup});
-    _parser.addPositionalArgument(QStringLiteral("folder"),
-                                  QStringLiteral("A saved export folder to open, as --open."),
-                                  QStringLiteral("[folder]"));
+    _parser.addPositionalArgument(
+        QStringLiteral("folder"),
+        QStringLiteral("A saved export folder or recording to open, as --open."),
+        QStringLiteral("[folder|file.h5]"));
 }
 
 CommandLineResult CommandLine::parse(const QStringList& arguments, bool with_help_text) {

@@ -51,23 +51,7 @@ CursorReadout::CursorReadout(PlotCanvas* canvas, const Widgets& widgets, Source 
                              int channels)
     : _w(widgets), _source(std::move(source)), _lines(std::make_unique<CursorLines>(canvas)) {
     if (!_w.panel) _w.panel = _w.table;
-    _w.table->setColumnCount(COLUMNS.size());
-    _w.table->setHorizontalHeaderLabels(COLUMNS);
-    _w.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Columns as narrow as their numbers: the whole row fits beside the headings more often.
-    _w.table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    for (QDoubleSpinBox* spin : {_w.spin_a, _w.spin_b}) {
-        spin->setKeyboardTracking(false);
-        // Narrower than its widest value would ask for, so the plot's column fits a small screen.
-        spin->setMinimumWidth(SPIN_MIN_WIDTH);
-    }
-
-    connect(_w.check_box, &QCheckBox::toggled, this, [this](bool on) { _switch(on); });
-    connect(_w.spin_a, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            [this](double x) { _move(CursorLines::A, x); });
-    connect(_w.spin_b, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            [this](double x) { _move(CursorLines::B, x); });
-    connect(_lines.get(), &CursorLines::dragged, this,
+    prepare(this, _w, *_lines, [this](bool on) { _switch(on); },
             [this](CursorLines::Cursor cursor, double x) { _move(cursor, x); });
     if (_w.step_channel) {
         _w.step_channel->clear();
@@ -80,6 +64,27 @@ CursorReadout::CursorReadout(PlotCanvas* canvas, const Widgets& widgets, Source 
 }
 
 CursorReadout::~CursorReadout() = default;
+
+void CursorReadout::prepare(QObject* owner, const Widgets& w, CursorLines& lines,
+                            const std::function<void(bool)>& on_switch,
+                            const std::function<void(CursorLines::Cursor, double)>& on_move) {
+    w.table->setColumnCount(COLUMNS.size());
+    w.table->setHorizontalHeaderLabels(COLUMNS);
+    w.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Columns as narrow as their numbers: the whole row fits beside the headings more often.
+    w.table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (QDoubleSpinBox* spin : {w.spin_a, w.spin_b}) {
+        spin->setKeyboardTracking(false);
+        // Narrower than its widest value would ask for, so the plot's column fits a small screen.
+        spin->setMinimumWidth(SPIN_MIN_WIDTH);
+    }
+    QObject::connect(w.check_box, &QCheckBox::toggled, owner, on_switch);
+    QObject::connect(w.spin_a, QOverload<double>::of(&QDoubleSpinBox::valueChanged), owner,
+                     [on_move](double x) { on_move(CursorLines::A, x); });
+    QObject::connect(w.spin_b, QOverload<double>::of(&QDoubleSpinBox::valueChanged), owner,
+                     [on_move](double x) { on_move(CursorLines::B, x); });
+    QObject::connect(&lines, &CursorLines::dragged, owner, on_move);
+}
 
 CursorReadout::Widgets CursorReadout::form_widgets(const QObject* form, const QString& suffix) {
     Widgets w;
@@ -180,32 +185,37 @@ void CursorReadout::_fill_table() {
     table->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
         const ReadoutFrame::Channel& channel = _frame.channels[static_cast<size_t>(r)];
-        QTableWidgetItem* heading = table->verticalHeaderItem(r);
-        if (!heading) {
-            heading = new QTableWidgetItem();
-            table->setVerticalHeaderItem(r, heading);
-        }
-        heading->setText(channel.name);
-        heading->setIcon(swatch(channel.color));
         const size_t count = usable_count(channel);
         const double* times = channel.times.constData();
         const auto stats = measured(
             channel, [](auto* values, auto... rest) { return SpanStatistics::of(values, rest...); },
             count, SampleTimes::nearest(times, count, _lines->position(CursorLines::A)),
             SampleTimes::nearest(times, count, _lines->position(CursorLines::B)), channel.scale);
-        const double cells[] = {stats ? stats->at_a : NAN,       stats ? stats->at_b : NAN,
-                                stats ? stats->difference : NAN, stats ? stats->min : NAN,
-                                stats ? stats->max : NAN,        stats ? stats->range : NAN,
-                                stats ? stats->mean : NAN,       stats ? stats->rms : NAN};
-        for (int c = 0; c < COLUMNS.size(); ++c) {
-            QTableWidgetItem* item = table->item(r, c);
-            if (!item) {
-                item = new QTableWidgetItem();
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                table->setItem(r, c, item);
-            }
-            item->setText(number_text(cells[c]));
+        show_row(
+            table, r, channel.name, channel.color,
+            {stats ? stats->at_a : NAN, stats ? stats->at_b : NAN, stats ? stats->difference : NAN,
+             stats ? stats->min : NAN, stats ? stats->max : NAN, stats ? stats->range : NAN,
+             stats ? stats->mean : NAN, stats ? stats->rms : NAN});
+    }
+}
+
+void CursorReadout::show_row(QTableWidget* table, int r, const QString& name, const QColor& color,
+                             const std::array<double, 8>& cells) {
+    QTableWidgetItem* heading = table->verticalHeaderItem(r);
+    if (!heading) {
+        heading = new QTableWidgetItem();
+        table->setVerticalHeaderItem(r, heading);
+    }
+    heading->setText(name);
+    heading->setIcon(swatch(color));
+    for (int c = 0; c < COLUMNS.size(); ++c) {
+        QTableWidgetItem* item = table->item(r, c);
+        if (!item) {
+            item = new QTableWidgetItem();
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
         }
+        item->setText(number_text(cells[static_cast<size_t>(c)]));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +78,15 @@ public:
     static QString step_text(const StepFigures& figures);
     // A row's heading: the channel's number as its table shows it, then the field it shows.
     static QString row_heading(int number, const QString& field);
+    // The table's columns and the spin boxes as every readout shows them; the box, the spin
+    // boxes and a drag of a line call `on_switch` and `on_move` on `owner`'s thread.
+    static void prepare(QObject* owner, const Widgets& w, CursorLines& lines,
+                        const std::function<void(bool)>& on_switch,
+                        const std::function<void(CursorLines::Cursor, double)>& on_move);
+    // Row r of a readout table: its heading with the colour swatch and its cells in COLUMNS
+    // order; a NaN shows as NONE.
+    static void show_row(QTableWidget* table, int r, const QString& name, const QColor& color,
+                         const std::array<double, 8>& cells);
     // A value with up to six decimals, trailing zeros dropped; very large or small ones in
     // exponent form.
     static QString number_text(double value);

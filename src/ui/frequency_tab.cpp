@@ -245,6 +245,19 @@ void FrequencyTab::compute() {
         u.length = u.words.size();
         if (with_output) y.words = taken.series.at(size_t(y_index));
         y.length = y.words.size();
+    } else if (combo_box_freq_source->currentIndex() == SOURCE_RECORDING) {
+        for (auto [name, series] : {std::pair{input, &u}, std::pair{output, &y}}) {
+            if (series == &y && !with_output) break;
+            const auto taken = recording_samples
+                                   ? recording_samples(name)
+                                   : std::variant<Series, QString>(QStringLiteral("Нет записи"));
+            if (const QString* reason = std::get_if<QString>(&taken)) {
+                _set_result_text(*reason);
+                return;
+            }
+            series->words = std::get<Series>(taken);
+            series->length = int(series->words.size());
+        }
     } else {
         const std::vector<Series> frame = _session.published_frame();
         const std::optional<FrequencySignals::Taken> u_taken =
@@ -260,7 +273,9 @@ void FrequencyTab::compute() {
     }
     if (u.length == 0) {
         _set_result_text(capture ? QStringLiteral("Нет данных: запись 2D ещё не сделана")
-                                 : QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
+                         : combo_box_freq_source->currentIndex() == SOURCE_RECORDING
+                             ? QStringLiteral("Нет данных: в диапазоне записи нет отсчётов")
+                             : QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
         return;
     }
 

@@ -3,12 +3,15 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
 
 #include "amplitude_spectrum.h"
+#include "control_choices.h"
 #include "frequency_response.h"
+#include "series.h"
 #include "setup.h"
 
 class AcquisitionSession;
@@ -38,6 +41,7 @@ public:
     static constexpr double SAMPLE_RATE = 20000;
     static constexpr int SOURCE_FRAME = 0;
     static constexpr int SOURCE_CAPTURE = 1;
+    static constexpr int SOURCE_RECORDING = ControlChoices::FREQUENCY_SOURCE_RECORDING;
     static constexpr int MODE_SPECTRUM = 0;
     static constexpr int MODE_RESPONSE = 1;
     static inline const QString NOTHING = QStringLiteral("—");
@@ -56,6 +60,10 @@ public:
     // The tab's part of a set-up, and applying one through the controls' own handlers.
     Setup::Frequency setup_part() const;
     void apply_setup(const Setup::Frequency& part);
+
+    // The recording viewer's samples of a field over its range, or the reason in Russian that
+    // there are none; set by the window.
+    std::function<std::variant<Series, QString>(const QString& field)> recording_samples;
 
     QComboBox* combo_box_freq_source = nullptr;
     TreeComboBox* combo_box_freq_input = nullptr;

@@ -18,6 +18,7 @@
 #include "logger.h"
 #include "process_thread.h"
 #include "recorder_tab.h"
+#include "recording_viewer.h"
 #include "saved_data_router.h"
 #include "scope_client.h"
 #include "scope_tab.h"
@@ -42,9 +43,11 @@ Oscilloscope::Oscilloscope(const QString& form_dir, QWidget* parent) : QMainWind
     _recorder_tab = std::make_unique<RecorderTab>(
         this, RecorderTab::ScopeChoices{[scope] { return scope->ticked_fields(); },
                                         [scope] { return scope->trigger_settings(); }});
-    _setup = std::make_unique<SetupController>(
-        SetupController::Window{this, *_scope_tab, *_trajectory_tab, *_frequency_tab,
-                                *_recorder_tab, [this] { return _client != nullptr; }});
+    _recording_viewer = std::make_unique<RecordingViewer>(this);
+    _frequency_tab->recording_samples = _recording_viewer->samples_source();
+    _setup = std::make_unique<SetupController>(SetupController::Window{
+        this, *_scope_tab, *_trajectory_tab, *_frequency_tab, *_recorder_tab, *_recording_viewer,
+        [this] { return _client != nullptr; }});
     SidePanel::fit_all(this);
 
     for (auto* worker : {&_process_thread, &_redraw_thread, &_redraw_thread_2d, &_thread_client}) {
@@ -222,6 +225,9 @@ void Oscilloscope::start_open_data(const QString& folder) {
 
 void Oscilloscope::start(const StartOptions& options) {
     StartActions::run({this, *_setup, [this](const QString& ip, int port) { connect_to(ip, port); },
-                       [this](const QString& folder) { start_open_data(folder); }},
+                       [this](const QString& path) {
+                           if (!RecordingViewer::is_recording(path)) return start_open_data(path);
+                           _recording_viewer->open_on_tab(path);
+                       }},
                       options);
 }

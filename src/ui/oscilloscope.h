@@ -20,6 +20,7 @@ class QRadioButton;
 class QSpinBox;
 class QTimer;
 class RecorderTab;
+class RecordingViewer;
 class SavedDataRouter;
 class ScopeClient;
 class ScopeTab;
@@ -73,6 +74,7 @@ public:
     TrajectoryTab& trajectory_tab() { return *_trajectory_tab; }
     RecorderTab& recorder_tab() { return *_recorder_tab; }
     FrequencyTab& frequency_tab() { return *_frequency_tab; }
+    RecordingViewer& recording_viewer() { return *_recording_viewer; }
     SetupController& setup_controller() { return *_setup; }
     // The stream client of the current connection; empty while disconnected.
     const std::shared_ptr<ScopeClient>& client() const { return _client; }
@@ -108,6 +110,7 @@ private:
     std::unique_ptr<ProcessThread> _thread_client;
     // Goes before the scope tab, which it asks for the ticked fields and the trigger.
     std::unique_ptr<RecorderTab> _recorder_tab;
+    std::unique_ptr<RecordingViewer> _recording_viewer;
     // Last, so that it goes first: its worker ends before the data it reads from.
     std::unique_ptr<FrequencyTab> _frequency_tab;
 };

@@ -51,6 +51,16 @@ std::array<QWidget*, 4> ScopeTable::_row_widgets(int ch) const {
     return {_check_box_ch[ch], _label_ch[ch], _source_choice_ch[ch], _multiply_ch[ch]};
 }
 
+void ScopeTable::name_widgets(const QString& infix) {
+    for (size_t i = 0; i < _check_box_ch.size(); ++i) {
+        const QString n = QString::number(i + 1);
+        _check_box_ch[i]->setObjectName(QStringLiteral("check_box_%1_ch_%2").arg(infix, n));
+        _label_ch[i]->setObjectName(QStringLiteral("label_%1_ch_%2").arg(infix, n));
+        _source_choice_ch[i]->setObjectName(QStringLiteral("combo_box_%1_field_%2").arg(infix, n));
+        _multiply_ch[i]->setObjectName(QStringLiteral("combo_box_%1_multiplier_%2").arg(infix, n));
+    }
+}
+
 void ScopeTable::_add_row(int row) {
     const int ch = row - 1;
     _table->addWidget(_check_box_ch[ch], row, CHECK_BOX_COL, Qt::AlignCenter);
@@ -95,6 +105,10 @@ QString ScopeTable::field_text(int ch) const {
 
 std::optional<QString> ScopeTable::field(int ch) const {
     return ControlChoice::chosen(_source_choice_ch[ch]);
+}
+
+void ScopeTable::show_fields(int ch, const QSet<QString>& names) {
+    _source_choice_ch[ch]->show_fields(names);
 }
 
 bool ScopeTable::choose_field(int ch, const std::optional<QString>& field, bool quietly) {

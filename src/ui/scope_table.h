@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <optional>
@@ -44,6 +45,11 @@ public:
     // Rows shown.
     int rows() const { return _rows; }
     const OutputStreamerStructure& layout() const { return _layout; }
+    // Gives row n's widgets the object names check_box_<infix>_ch_<n>, label_<infix>_ch_<n>,
+    // combo_box_<infix>_field_<n> and combo_box_<infix>_multiplier_<n>, for tools to find.
+    void name_widgets(const QString& infix);
+    // Row ch's picker offers only the named fields (see TreeComboBox::show_fields).
+    void show_fields(int ch, const QSet<QString>& names);
 
     bool is_on(int ch) const;
     void set_on(int ch, bool on);

@@ -17,6 +17,7 @@
 #include "logger.h"
 #include "math_channels.h"
 #include "recorder_tab.h"
+#include "recording_viewer.h"
 #include "scope_tab.h"
 #include "setup_error.h"
 #include "setup_reader.h"
@@ -71,6 +72,7 @@ Setup SetupController::collect() const {
     setup.trajectory = _window.trajectory.setup_part();
     setup.frequency = _window.frequency.setup_part();
     setup.recorder = _window.recorder.setup_part();
+    setup.viewer = _window.viewer.setup_part();
     auto* tabs = form_widget<QTabWidget>(window, QStringLiteral("tab_widget"));
     setup.window =
         Setup::Window{window->width(), window->height(), tabs->currentWidget()->objectName()};
@@ -94,12 +96,14 @@ void SetupController::_apply(const Setup& setup) {
     if (setup.trajectory) _window.trajectory.apply_setup(*setup.trajectory);
     if (setup.frequency) _window.frequency.apply_setup(*setup.frequency);
     if (setup.recorder) _window.recorder.apply_setup(*setup.recorder);
+    if (setup.viewer)
+        for (const QString& problem : _window.viewer.apply_setup(*setup.viewer))
+            qCWarning(logger()).noquote() << QStringLiteral("Set-up: ") + problem;
     if (setup.window) {
         window->resize(setup.window->width, setup.window->height);
         auto* tabs = form_widget<QTabWidget>(window, QStringLiteral("tab_widget"));
         if (auto* tab = tabs->findChild<QWidget*>(setup.window->tab)) tabs->setCurrentWidget(tab);
     }
-    if (setup.viewer) _carried.viewer = setup.viewer;
 }
 
 void SetupController::apply_loaded(const Setup& setup, const QString& path) {

@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 class RecorderTab;
+class RecordingViewer;
 class ScopeTab;
 class TrajectoryTab;
 
@@ -40,6 +41,7 @@ public:
         TrajectoryTab& trajectory;
         FrequencyTab& frequency;
         RecorderTab& recorder;
+        RecordingViewer& viewer;
         // Whether a connection is up: its address and port are then left as they are.
         std::function<bool()> connected;
     };

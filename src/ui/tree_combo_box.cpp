@@ -134,6 +134,19 @@ void TreeComboBox::set_math_group(const QStringList& names) {
     }
 }
 
+void TreeComboBox::show_fields(const QSet<QString>& names) {
+    show_field_tree();
+    for (int row = _model->rowCount() - 1; row >= 0; --row) {
+        QStandardItem* item = _model->item(row);
+        for (int child = item->rowCount() - 1; child >= 0; --child)
+            if (!names.contains(item->child(child)->text())) item->removeRow(child);
+        const bool heading = is_heading(item->text());
+        if (heading ? item->rowCount() == 0 : !names.contains(item->text())) _model->removeRow(row);
+    }
+    setMaxVisibleItems(std::max(1, _model->rowCount()));
+    setCurrentIndex(-1);
+}
+
 bool TreeComboBox::is_heading(const QString& text) {
     return text.left(AXIS_HEADING.size()) == AXIS_HEADING ||
            OutputStreamerStructure::GROUP_NAMES.contains(text) || text == MATH_HEADING;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QSet>
 
 class OutputStreamerStructure;
 class QStandardItemModel;
@@ -38,6 +39,9 @@ public:
     // heading while there are none. The choice is kept when it is still offered, otherwise
     // nothing is chosen.
     void set_math_group(const QStringList& names);
+    // The field tree holding only the named fields (headings left without a field go too);
+    // nothing is chosen afterwards.
+    void show_fields(const QSet<QString>& names);
 
     // Whether a text names a heading of the tree rather than a field.
     static bool is_heading(const QString& text);

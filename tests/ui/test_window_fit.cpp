@@ -30,7 +30,8 @@ struct TabParts {
 // Tab index, its plot and its scrolling side panel.
 const TabParts TABS[] = {{"widget_plot", "scroll_area_scope_controls", 0.55},
                          {"widget_plot_2d", "scroll_area_controls_2d", 0.6},
-                         {"widget_plot_freq", "scroll_area_frequency_controls", 0.6}};
+                         {"widget_plot_freq", "scroll_area_frequency_controls", 0.6},
+                         {"widget_plot_record", "scroll_area_record_controls", 0.55}};
 const QSize SMALLEST_ALLOWED(1024, 640);
 const int MOST_CHANNELS = 8;
 
@@ -39,7 +40,8 @@ class WindowFitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         set_channels(MOST_CHANNELS);
-        for (const char* name : {"check_box_cursors", "check_box_cursors_2d"})
+        for (const char* name :
+             {"check_box_cursors", "check_box_cursors_2d", "check_box_cursors_record"})
             window.findChild<QCheckBox*>(name)->setChecked(true);
         // The trajectory tab's time view: the one with a cursor readout under its plot.
         form.radio_button_time_2d->click();
@@ -93,7 +95,7 @@ TEST_F(WindowFitTest, PlotsKeepMostOfTheWidthAndPanelsScrollUnclipped) {
                  {{1920, 1080}, 1}};
     for (const auto& c : cases) {
         set_channels(c.channels);
-        // The tabs with a plot and a side panel; the recorder's tab has neither.
+        // The tabs with a plot and a side panel: all of them.
         for (int tab = 0; tab < static_cast<int>(std::size(TABS)); ++tab) {
             show_at(c.window, tab);
             SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height()
@@ -122,6 +124,7 @@ TEST_F(WindowFitTest, PlotsKeepMostOfTheWidthAndPanelsScrollUnclipped) {
             // Nothing squeezed under the plot either: the cursor readout keeps its least size.
             const char* readout_name = tab == 0   ? "widget_cursor_readout"
                                        : tab == 1 ? "widget_cursor_readout_2d"
+                                       : tab == 3 ? "widget_cursor_readout_record"
                                                   : nullptr;
             if (readout_name) {
                 auto* readout = find<QWidget>(readout_name);

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "control_choices.h"
+
+class NavigationToolbar;
+class PlotCanvas;
+class PlotTrace;
+class RecordingReader;
+class VerticalLine;
+struct PlotMouseEvent;
+struct RecordingEvent;
+
+// The recording viewer's plot: up to ROWS traces, each a recorded field times its multiplier,
+// drawn from the reader's exact per-column envelope at the plot's pixel width (or from the
+// samples themselves once a column holds fewer than two), so that the picture is the one every
+// sample would draw. x is in seconds from the recording's start. Events are thin vertical marks
+// with their kind and text in a tooltip. The toolbar and the wheel zoom and pan down to single
+// samples. Lives on the GUI thread.
+class RecordingPlot : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int ROWS = ControlChoices::SCOPE_CHANNELS;
+    static constexpr double FIGURE_WIDTH = 20;
+    static constexpr double FIGURE_HEIGHT = 10;
+    static constexpr double FIGURE_DPI = 100;
+    // The narrowest view, in samples.
+    static constexpr double LEAST_SAMPLES = 4;
+    // One wheel notch narrows (or widens) the view by this factor.
+    static constexpr double WHEEL_ZOOM = 0.8;
+    // With ALIGN_SHARE or more samples a pixel column for a run of the overview, the view is
+    // moved and widened by less than that run a column (under 1/32 of a column, 3 % of the
+    // width) so that every column edge falls on such a run: the columns are then read from the
+    // overview alone, without decompressing a chunk of samples at each edge.
+    static constexpr double ALIGN_SHARE = 32;
+    // Samples within which a view counts as aligned (the seconds of the x axis round off).
+    static constexpr double ALIGNED = 1e-3;
+    // A pointer this near an event's mark shows its tooltip, in pixels.
+    static constexpr double EVENT_PICK_PIXELS = 4;
+
+    RecordingPlot();
+    ~RecordingPlot() override;
+
+    // A newly opened recording (or none): every trace and mark goes, the view spans it whole.
+    void set_recording(std::shared_ptr<const RecordingReader> reader);
+    // Row `row` shows slot `slot` of the recording (-1: nothing) times `multiplier`.
+    void bind(int row, int slot, double multiplier);
+    // The whole recording, y fitted; the toolbar's history starts there.
+    void show_all();
+    // The view's width kept, centred on `seconds`.
+    void centre_on(double seconds);
+    // Draws every bound trace anew for the current view.
+    void redraw();
+
+    // Seconds of a sample and the recording's length in seconds.
+    double seconds(double sample) const;
+    double duration() const;
+    // Pixel columns the traces are drawn at: the axes' width.
+    int columns() const;
+    // The visible x range in samples, [first, last).
+    std::pair<double, double> view_samples() const;
+    // The samples the pixel columns are drawn over: the view's, exactly on the overview's runs
+    // when the view is aligned.
+    std::pair<double, double> drawn_columns() const;
+
+    // The event whose mark lies within EVENT_PICK_PIXELS of the widget pixel column, if any.
+    std::optional<size_t> event_at(double pixel_x) const;
+    // «<вид>: <текст>, t = <с> с (<время суток>)» of an event.
+    QString event_text(size_t index) const;
+    // The time of day of a time in seconds from the start, hh:mm:ss.zzz.
+    QString time_of_day(double seconds) const;
+
+    PlotTrace* trace(int row) const { return _traces[static_cast<size_t>(row)]; }
+    int marks_shown() const;
+
+    std::unique_ptr<PlotCanvas> canvas;
+    std::unique_ptr<NavigationToolbar> toolbar;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Row {
+        int slot = -1;
+        double multiplier = 1;
+    };
+
+    // Moves a view of ALIGN_SHARE runs or more a column onto the overview's runs; whether it
+    // did (the traces are then drawn).
+    bool _align_view();
+    // The run a view of `width` samples a column is aligned on; 0: none.
+    static double _alignment(double width);
+    void _draw(int row);
+    void _place_marks();
+    void _hover(const PlotMouseEvent& event);
+    void _zoom_at(double x, double factor);
+
+    std::shared_ptr<const RecordingReader> _reader;
+    std::array<Row, ROWS> _rows{};
+    std::vector<PlotTrace*> _traces;
+    // Marks of each event kind, made as needed and kept for the next recording.
+    std::array<std::vector<std::unique_ptr<VerticalLine>>, 4> _marks;
+    bool _tooltip_shown = false;
+    bool _aligning = false;
+};
