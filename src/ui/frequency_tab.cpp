@@ -121,49 +121,50 @@ void fit_coherent(PlotCanvas* plot, const std::vector<double>& values,
 
 FrequencyTab::FrequencyTab(QWidget* form, AcquisitionSession& session, const MathChannels& math)
     : _session(session) {
-    combo_box_freq_source = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_source"));
-    combo_box_freq_mode = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_mode"));
-    combo_box_freq_window = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_window"));
-    combo_box_freq_segment = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_segment"));
-    check_box_freq_db = form_widget<QCheckBox>(form, QStringLiteral("check_box_freq_db"));
-    check_box_freq_wrap = form_widget<QCheckBox>(form, QStringLiteral("check_box_freq_wrap"));
-    button_freq_compute = form_widget<QPushButton>(form, QStringLiteral("button_freq_compute"));
-    label_freq_result = form_widget<QLabel>(form, QStringLiteral("label_freq_result"));
-    button_freq_save = form_widget<QPushButton>(form, QStringLiteral("button_freq_save"));
-    label_freq_save = form_widget<QLabel>(form, QStringLiteral("label_freq_save"));
+    _combo_box_freq_source = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_source"));
+    _combo_box_freq_mode = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_mode"));
+    _combo_box_freq_window = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_window"));
+    _combo_box_freq_segment =
+        form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_segment"));
+    _check_box_freq_db = form_widget<QCheckBox>(form, QStringLiteral("check_box_freq_db"));
+    _check_box_freq_wrap = form_widget<QCheckBox>(form, QStringLiteral("check_box_freq_wrap"));
+    _button_freq_compute = form_widget<QPushButton>(form, QStringLiteral("button_freq_compute"));
+    _label_freq_result = form_widget<QLabel>(form, QStringLiteral("label_freq_result"));
+    _button_freq_save = form_widget<QPushButton>(form, QStringLiteral("button_freq_save"));
+    _label_freq_save = form_widget<QLabel>(form, QStringLiteral("label_freq_save"));
 
     // The pickers are field trees, made here and put in their places of the form.
     auto* pickers = form_widget<QFormLayout>(form, QStringLiteral("layout_freq_signals"));
-    combo_box_freq_input = new TreeComboBox(session.layout());
-    combo_box_freq_input->setObjectName(QStringLiteral("combo_box_freq_input"));
-    combo_box_freq_input->setToolTip(QStringLiteral("Вход u: сигнал, которым возбуждают систему"));
-    combo_box_freq_output = new TreeComboBox(session.layout());
-    combo_box_freq_output->setObjectName(QStringLiteral("combo_box_freq_output"));
-    combo_box_freq_output->setToolTip(
+    _combo_box_freq_input = new TreeComboBox(session.layout());
+    _combo_box_freq_input->setObjectName(QStringLiteral("combo_box_freq_input"));
+    _combo_box_freq_input->setToolTip(QStringLiteral("Вход u: сигнал, которым возбуждают систему"));
+    _combo_box_freq_output = new TreeComboBox(session.layout());
+    _combo_box_freq_output->setObjectName(QStringLiteral("combo_box_freq_output"));
+    _combo_box_freq_output->setToolTip(
         QStringLiteral("Выход y: отклик системы; для спектра можно не выбирать"));
-    pickers->setWidget(1, QFormLayout::FieldRole, combo_box_freq_input);
-    pickers->setWidget(2, QFormLayout::FieldRole, combo_box_freq_output);
-    _signals = std::make_unique<FrequencySignals>(combo_box_freq_input, combo_box_freq_output, math,
-                                                  session);
+    pickers->setWidget(1, QFormLayout::FieldRole, _combo_box_freq_input);
+    pickers->setWidget(2, QFormLayout::FieldRole, _combo_box_freq_output);
+    _signals = std::make_unique<FrequencySignals>(_combo_box_freq_input, _combo_box_freq_output,
+                                                  math, session);
 
-    spectrum_plots = new StackedPlots(1, PLOT_WIDTH, PLOT_HEIGHT * 2, PLOT_DPI);
-    response_plots = new StackedPlots(2, PLOT_WIDTH, PLOT_HEIGHT, PLOT_DPI);
-    spectrum_plots->setObjectName(QStringLiteral("plots_freq_spectrum"));
-    response_plots->setObjectName(QStringLiteral("plots_freq_response"));
+    _spectrum_plots = new StackedPlots(1, PLOT_WIDTH, PLOT_HEIGHT * 2, PLOT_DPI);
+    _response_plots = new StackedPlots(2, PLOT_WIDTH, PLOT_HEIGHT, PLOT_DPI);
+    _spectrum_plots->setObjectName(QStringLiteral("plots_freq_spectrum"));
+    _response_plots->setObjectName(QStringLiteral("plots_freq_response"));
     _pages = new QStackedLayout();
-    _pages->addWidget(spectrum_plots);
-    _pages->addWidget(response_plots);
+    _pages->addWidget(_spectrum_plots);
+    _pages->addWidget(_response_plots);
     form_widget<QWidget>(form, QStringLiteral("widget_plot_freq"))->setLayout(_pages);
 
-    PlotCanvas* spectrum = spectrum_plots->plot(0);
+    PlotCanvas* spectrum = _spectrum_plots->plot(0);
     prepare(spectrum);
     _spectrum_u = spectrum->trace({}, {}, thin_line(palette(0)));
     _spectrum_y = spectrum->trace({}, {}, thin_line(palette(1)));
     _spectrum_unit = spectrum->text_box(QString(), caption(Qt::AlignLeft));
     spectrum->text_box(QStringLiteral("Частота, Гц"), caption(Qt::AlignRight));
 
-    PlotCanvas* magnitude = response_plots->plot(0);
-    PlotCanvas* phase = response_plots->plot(1);
+    PlotCanvas* magnitude = _response_plots->plot(0);
+    PlotCanvas* phase = _response_plots->plot(1);
     prepare(magnitude);
     prepare(phase);
     _magnitude = std::make_unique<FadedTrace>(magnitude, palette(0));
@@ -174,16 +175,16 @@ FrequencyTab::FrequencyTab(QWidget* form, AcquisitionSession& session, const Mat
                         caption(Qt::AlignLeft));
     phase->text_box(QStringLiteral("Фаза, °"), caption(Qt::AlignLeft));
     phase->text_box(QStringLiteral("Частота, Гц"), caption(Qt::AlignRight));
-    response_plots->align_axes();
+    _response_plots->align_axes();
 
-    connect(combo_box_freq_source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(_combo_box_freq_source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _change_source(); });
-    connect(combo_box_freq_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(_combo_box_freq_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _change_mode(); });
-    connect(check_box_freq_db, &QCheckBox::stateChanged, this, [this] { _draw_spectrum(); });
-    connect(check_box_freq_wrap, &QCheckBox::stateChanged, this, [this] { _draw_response(); });
-    connect(button_freq_compute, &QPushButton::clicked, this, [this] { compute(); });
-    connect(button_freq_save, &QPushButton::clicked, this, [this] { save_csv(); });
+    connect(_check_box_freq_db, &QCheckBox::stateChanged, this, [this] { _draw_spectrum(); });
+    connect(_check_box_freq_wrap, &QCheckBox::stateChanged, this, [this] { _draw_response(); });
+    connect(_button_freq_compute, &QPushButton::clicked, this, [this] { compute(); });
+    connect(_button_freq_save, &QPushButton::clicked, this, [this] { save_csv(); });
     _change_mode();
 
     _worker = std::make_unique<ProcessThread>();
@@ -196,26 +197,26 @@ FrequencyTab::~FrequencyTab() {
 }
 
 void FrequencyTab::_change_source() {
-    _signals->show(combo_box_freq_source->currentIndex() == SOURCE_CAPTURE);
+    _signals->show(_combo_box_freq_source->currentIndex() == SOURCE_CAPTURE);
 }
 
 void FrequencyTab::_change_mode() {
-    const bool spectrum = combo_box_freq_mode->currentIndex() == MODE_SPECTRUM;
+    const bool spectrum = _combo_box_freq_mode->currentIndex() == MODE_SPECTRUM;
     _pages->setCurrentIndex(spectrum ? 0 : 1);
-    check_box_freq_db->setEnabled(spectrum);
-    check_box_freq_wrap->setEnabled(!spectrum);
+    _check_box_freq_db->setEnabled(spectrum);
+    _check_box_freq_wrap->setEnabled(!spectrum);
 }
 
 void FrequencyTab::_set_result_text(const QString& text) {
-    label_freq_result->setText(text);
+    _label_freq_result->setText(text);
 }
 
 void FrequencyTab::compute() {
     const int generation = ++_generation;
-    const int mode = combo_box_freq_mode->currentIndex();
-    const bool capture = combo_box_freq_source->currentIndex() == SOURCE_CAPTURE;
-    const QString input = combo_box_freq_input->currentText();
-    const QString output = combo_box_freq_output->currentText();
+    const int mode = _combo_box_freq_mode->currentIndex();
+    const bool capture = _combo_box_freq_source->currentIndex() == SOURCE_CAPTURE;
+    const QString input = _combo_box_freq_input->currentText();
+    const QString output = _combo_box_freq_output->currentText();
     const bool with_output = mode == MODE_RESPONSE || !output.isEmpty();
     if (input.isEmpty() || TreeComboBox::is_heading(input)) {
         _set_result_text(QStringLiteral("Не выбран вход u"));
@@ -245,7 +246,7 @@ void FrequencyTab::compute() {
         u.length = u.words.size();
         if (with_output) y.words = taken.series.at(size_t(y_index));
         y.length = y.words.size();
-    } else if (combo_box_freq_source->currentIndex() == SOURCE_RECORDING) {
+    } else if (_combo_box_freq_source->currentIndex() == SOURCE_RECORDING) {
         for (auto [name, series] : {std::pair{input, &u}, std::pair{output, &y}}) {
             if (series == &y && !with_output) break;
             const auto taken = recording_samples
@@ -273,18 +274,18 @@ void FrequencyTab::compute() {
     }
     if (u.length == 0) {
         _set_result_text(capture ? QStringLiteral("Нет данных: запись 2D ещё не сделана")
-                         : combo_box_freq_source->currentIndex() == SOURCE_RECORDING
+                         : _combo_box_freq_source->currentIndex() == SOURCE_RECORDING
                              ? QStringLiteral("Нет данных: в диапазоне записи нет отсчётов")
                              : QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
         return;
     }
 
-    const int segment = combo_box_freq_segment->currentText().toInt();
-    const auto window = static_cast<SpectralWindow>(combo_box_freq_window->currentIndex());
+    const int segment = _combo_box_freq_segment->currentText().toInt();
+    const auto window = static_cast<SpectralWindow>(_combo_box_freq_window->currentIndex());
     const QString comment_input = input;
     const QString comment_output = with_output ? output : QString();
-    const QString window_name = combo_box_freq_window->currentText();
-    const QString source_name = combo_box_freq_source->currentText();
+    const QString window_name = _combo_box_freq_window->currentText();
+    const QString source_name = _combo_box_freq_source->currentText();
     _set_result_text(QStringLiteral("Расчёт…"));
     _worker->add_task([=] {
         std::optional<std::string> problem;
@@ -333,13 +334,13 @@ void FrequencyTab::_show(const Result& result) {
         _draw_spectrum();
     else
         _draw_response();
-    LabelReport::show(label_freq_save, QString());
+    LabelReport::show(_label_freq_save, QString());
 }
 
 void FrequencyTab::_draw_spectrum() {
     if (!_result || _result->mode != MODE_SPECTRUM) return;
     const AmplitudeSpectrum& s = _result->spectrum;
-    const bool db = check_box_freq_db->isChecked();
+    const bool db = _check_box_freq_db->isChecked();
     const QVector<double> f = to_qvector(s.frequency);
     _spectrum_u->set_data(f, db ? to_db(s.amplitude_u) : to_qvector(s.amplitude_u));
     if (s.amplitude_y.empty())
@@ -348,8 +349,8 @@ void FrequencyTab::_draw_spectrum() {
         _spectrum_y->set_data(f, db ? to_db(s.amplitude_y) : to_qvector(s.amplitude_y));
     _spectrum_unit->set_text(db ? QStringLiteral("Амплитуда, дБ: u (синяя), y (оранжевая)")
                                 : QStringLiteral("Амплитуда: u (синяя), y (оранжевая)"));
-    fit(spectrum_plots, s.frequency);
-    fit_done(spectrum_plots);
+    fit(_spectrum_plots, s.frequency);
+    fit_done(_spectrum_plots);
 
     auto peak_text = [&](const QString& name, const std::vector<double>& amplitude) {
         const auto peak = SpectrumPeak::largest(s.frequency, amplitude);
@@ -376,13 +377,13 @@ void FrequencyTab::_draw_response() {
     _coherence->set_data(f, to_qvector(h.coherence), coherent);
     // Faded and left out of the range: the phase of every bin off the coherent runs.
     std::vector<double> phase(h.phase_deg);
-    if (check_box_freq_wrap->isChecked())
+    if (_check_box_freq_wrap->isChecked())
         std::transform(phase.begin(), phase.end(), phase.begin(), wrap_degrees);
     _phase->set_data(f, to_qvector(phase), h.phase_in_run);
-    fit(response_plots, h.frequency);
-    fit_coherent(response_plots->plot(0), h.magnitude_db, coherent);
-    fit_coherent(response_plots->plot(1), phase, h.phase_in_run);
-    fit_done(response_plots);
+    fit(_response_plots, h.frequency);
+    fit_coherent(_response_plots->plot(0), h.magnitude_db, coherent);
+    fit_coherent(_response_plots->plot(1), phase, h.phase_in_run);
+    fit_done(_response_plots);
 
     // The peak among the coherent bins: an incoherent bin's magnitude is mostly noise.
     std::vector<double> coherent_db(h.magnitude_db);
@@ -401,8 +402,8 @@ void FrequencyTab::_draw_response() {
 void FrequencyTab::save_csv() {
     if (!_result) {
         LabelReport::show_error(
-            label_freq_save, LabelReport::SAVE_ERROR_TEXT +
-                                 QStringLiteral("нечего сохранять, сначала нажмите «Рассчитать»"));
+            _label_freq_save, LabelReport::SAVE_ERROR_TEXT +
+                                  QStringLiteral("нечего сохранять, сначала нажмите «Рассчитать»"));
         return;
     }
     const QString text = _result->mode == MODE_SPECTRUM
@@ -410,9 +411,9 @@ void FrequencyTab::save_csv() {
                              : FrequencyCsv::response_text(_result->csv_comment, _result->response);
     try {
         const QString path = FrequencyCsv::write(QDateTime::currentDateTime(), text);
-        LabelReport::show_saved(label_freq_save, path);
+        LabelReport::show_saved(_label_freq_save, path);
     } catch (const ExportError& error) {
         // The writer has logged its English error line already.
-        LabelReport::show_save_error(label_freq_save, error);
+        LabelReport::show_save_error(_label_freq_save, error);
     }
 }

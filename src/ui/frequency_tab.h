@@ -65,23 +65,28 @@ public:
     // there are none; set by the window.
     std::function<std::variant<Series, QString>(const QString& field)> recording_samples;
 
-    QComboBox* combo_box_freq_source = nullptr;
-    TreeComboBox* combo_box_freq_input = nullptr;
-    TreeComboBox* combo_box_freq_output = nullptr;
-    QComboBox* combo_box_freq_mode = nullptr;
-    QComboBox* combo_box_freq_window = nullptr;
-    QComboBox* combo_box_freq_segment = nullptr;
-    QCheckBox* check_box_freq_db = nullptr;
-    QCheckBox* check_box_freq_wrap = nullptr;
-    QPushButton* button_freq_compute = nullptr;
-    QLabel* label_freq_result = nullptr;
-    QPushButton* button_freq_save = nullptr;
-    QLabel* label_freq_save = nullptr;
-    // Spectrum page: one plot; response page: magnitude with coherence over phase.
-    StackedPlots* spectrum_plots = nullptr;
-    StackedPlots* response_plots = nullptr;
+    // The plots of the spectrum page and of the response page (magnitude with coherence over
+    // phase), for reading what they show.
+    const StackedPlots& spectrum_plots() const { return *_spectrum_plots; }
+    const StackedPlots& response_plots() const { return *_response_plots; }
 
 private:
+    QComboBox* _combo_box_freq_source = nullptr;
+    TreeComboBox* _combo_box_freq_input = nullptr;
+    TreeComboBox* _combo_box_freq_output = nullptr;
+    QComboBox* _combo_box_freq_mode = nullptr;
+    QComboBox* _combo_box_freq_window = nullptr;
+    QComboBox* _combo_box_freq_segment = nullptr;
+    QCheckBox* _check_box_freq_db = nullptr;
+    QCheckBox* _check_box_freq_wrap = nullptr;
+    QPushButton* _button_freq_compute = nullptr;
+    QLabel* _label_freq_result = nullptr;
+    QPushButton* _button_freq_save = nullptr;
+    QLabel* _label_freq_save = nullptr;
+    // Spectrum page: one plot; response page: magnitude with coherence over phase.
+    StackedPlots* _spectrum_plots = nullptr;
+    StackedPlots* _response_plots = nullptr;
+
     struct Result {
         int mode = MODE_SPECTRUM;
         AmplitudeSpectrum spectrum;

@@ -298,12 +298,12 @@ TEST_F(RecordingViewerTest, LongRangesAskFirstAndTheFrequencyTabTakesShortOnes) 
         QDir(work.filePath("data_saved")).exists() &&
         !QDir(work.filePath("data_saved")).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
 
-    FrequencyTab& frequency = window.frequency_tab();
-    frequency.combo_box_freq_source->setCurrentIndex(FrequencyTab::SOURCE_RECORDING);
-    ASSERT_TRUE(frequency.combo_box_freq_input->select_item(SmallRecording::name(1)));
-    frequency.compute();
-    EXPECT_TRUE(frequency.label_freq_result->text().contains(QStringLiteral("длиннее 2200000")))
-        << frequency.label_freq_result->text().toStdString();
+    find<QComboBox>("combo_box_freq_source")->setCurrentIndex(FrequencyTab::SOURCE_RECORDING);
+    ASSERT_TRUE(find<TreeComboBox>("combo_box_freq_input")->select_item(SmallRecording::name(1)));
+    window.frequency_tab().compute();
+    EXPECT_TRUE(
+        find<QLabel>("label_freq_result")->text().contains(QStringLiteral("длиннее 2200000")))
+        << find<QLabel>("label_freq_result")->text().toStdString();
 
     // Between the cursors: a spectrum of those samples.
     find<QCheckBox>("check_box_cursors_record")->setChecked(true);
@@ -313,11 +313,13 @@ TEST_F(RecordingViewerTest, LongRangesAskFirstAndTheFrequencyTabTakesShortOnes) 
     ASSERT_TRUE(std::holds_alternative<Series>(taken));
     EXPECT_EQ(std::get<Series>(taken).size(), 2 * SmallRecording::RATE + 1);
     EXPECT_EQ(std::get<Series>(taken).first(), SmallRecording::value(1, SmallRecording::RATE));
-    frequency.compute();
+    window.frequency_tab().compute();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return frequency.label_freq_result->text().startsWith(QStringLiteral("u: пик")); },
+        [&] {
+            return find<QLabel>("label_freq_result")->text().startsWith(QStringLiteral("u: пик"));
+        },
         WAIT_MS))
-        << frequency.label_freq_result->text().toStdString();
+        << find<QLabel>("label_freq_result")->text().toStdString();
 }
 
 TEST_F(RecordingViewerTest, BadFilesAreRefusedWithAReasonAndTheViewKept) {

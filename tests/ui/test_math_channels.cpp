@@ -294,26 +294,32 @@ TEST_F(MathChannelsTest, FrequencyTabAnalysesARowThatIsOn) {
     set_row(1, "[" + POSITION + "] + 1");
     math().check_box(1)->setChecked(false);
     FrequencyTab& tab = window.frequency_tab();
-    TreeComboBox* output = tab.combo_box_freq_output;
+    const auto widget = [this](const char* name) { return window.findChild<QWidget*>(name); };
+    auto* output = qobject_cast<TreeComboBox*>(widget("combo_box_freq_output"));
     const QStandardItemModel* model = output->tree_model();
     const QStandardItem* last = model->item(model->rowCount() - 1);
     ASSERT_EQ(last->text(), TreeComboBox::MATH_HEADING);
     ASSERT_EQ(last->rowCount(), 1);
     EXPECT_EQ(last->child(0)->text(), "M1: " + doubled);
 
-    ASSERT_TRUE(tab.combo_box_freq_input->select_item(POSITION));
+    ASSERT_TRUE(qobject_cast<TreeComboBox*>(widget("combo_box_freq_input"))->select_item(POSITION));
     ASSERT_TRUE(output->select_item("M1: " + doubled));
-    tab.combo_box_freq_mode->setCurrentIndex(FrequencyTab::MODE_RESPONSE);
-    tab.combo_box_freq_segment->setCurrentText("1024");
+    qobject_cast<QComboBox*>(widget("combo_box_freq_mode"))
+        ->setCurrentIndex(FrequencyTab::MODE_RESPONSE);
+    qobject_cast<QComboBox*>(widget("combo_box_freq_segment"))->setCurrentText("1024");
     EXPECT_EQ(tab.setup_part().output, QStringLiteral("M1"));
-    tab.button_freq_compute->click();
+    qobject_cast<QPushButton*>(widget("button_freq_compute"))->click();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return tab.label_freq_result->text() != QStringLiteral("Расчёт…"); }, 30000));
-    EXPECT_TRUE(tab.label_freq_result->text().startsWith("Пик: ") &&
-                tab.label_freq_result->text().contains(", 6.0206 дБ"))
-        << tab.label_freq_result->text().toStdString();
-    const QVector<QPointF> magnitude = tab.response_plots->plot(0)->traces().front()->points();
-    const QVector<QPointF> phase = tab.response_plots->plot(1)->traces().front()->points();
+        [&] {
+            return qobject_cast<QLabel*>(widget("label_freq_result"))->text() !=
+                   QStringLiteral("Расчёт…");
+        },
+        30000));
+    EXPECT_TRUE(qobject_cast<QLabel*>(widget("label_freq_result"))->text().startsWith("Пик: ") &&
+                qobject_cast<QLabel*>(widget("label_freq_result"))->text().contains(", 6.0206 дБ"))
+        << qobject_cast<QLabel*>(widget("label_freq_result"))->text().toStdString();
+    const QVector<QPointF> magnitude = tab.response_plots().plot(0)->traces().front()->points();
+    const QVector<QPointF> phase = tab.response_plots().plot(1)->traces().front()->points();
     ASSERT_EQ(phase.size(), magnitude.size());
     int bins = 0;
     for (int k = 0; k < magnitude.size(); ++k) {
