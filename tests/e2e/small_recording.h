@@ -1,9 +1,7 @@
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -32,26 +30,20 @@ struct SmallRecording {
     static QDateTime started() { return QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)); }
 
     // Writes `samples` records and `events`; `closed`: false leaves the file as a crash
-    // leaves it, with what the last flush wrote: a child process writes it and ends at once,
-    // closing nothing, so no library in this process keeps the file half open.
+    // leaves it, with what the last flush wrote: the file is copied while still open, after its
+    // last flush, and the original is then closed and removed (nothing in this process keeps a
+    // file half open, and no process is forked).
     static void write(const QString& path, std::int64_t samples,
                       const std::vector<RecordingEvent>& events = {}, bool closed = true) {
-        if (!closed) {
-            const pid_t child = ::fork();
-            if (child == 0) {
-                _write(path, samples, events, false);
-                ::_exit(0);
-            }
-            int status = 0;
-            if (child > 0) ::waitpid(child, &status, 0);
-            return;
-        }
-        _write(path, samples, events, true);
+        if (closed) return _write(path, samples, events, QString());
+        const QString open_file = path + QStringLiteral(".open");
+        _write(open_file, samples, events, path);
+        QFile::remove(open_file);
     }
 
 private:
     static void _write(const QString& path, std::int64_t samples,
-                       const std::vector<RecordingEvent>& events, bool closed) {
+                       const std::vector<RecordingEvent>& events, const QString& crash_copy) {
         const OutputStreamerStructure layout;
         const RecordedFields fields(layout, false, FIELDS);
         RecordingFile::Header header;
@@ -68,7 +60,8 @@ private:
             k += count;
         }
         for (const RecordingEvent& event : events) file.add_event(event, 0);
-        if (closed) file.close();
+        if (!crash_copy.isEmpty()) QFile::copy(path, crash_copy);
+        file.close();
     }
 
 public:

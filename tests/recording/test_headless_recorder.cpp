@@ -443,7 +443,9 @@ TEST(HeadlessRecorder, SigkillLeavesEveryRecordButTheLastTwoSeconds) {
     EXPECT_GE(static_cast<std::uint64_t>(read["shortest"].toInt()), promised);
     const RecordingRead file(paths[0], true);
     EXPECT_GE(static_cast<std::uint64_t>(file.field_length(TIMESTAMP)), promised);
-    EXPECT_EQ(GeneratorCheck::mismatches(file), 0);
+    // A kill inside a second's writes may leave some fields a chunk longer than others: a reader
+    // takes every field up to the shortest.
+    EXPECT_EQ(GeneratorCheck::mismatches(file, 0, read["shortest"].toInt()), 0);
 }
 
 // Whether a small tmpfs can be mounted in a mount namespace of its own here.
