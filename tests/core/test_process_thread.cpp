@@ -15,13 +15,18 @@ namespace {
 
 constexpr int WAIT_MS = 5000;
 
-// Records task ids from the worker thread; read only after the worker has finished.
+// Records task ids from the worker thread. Read under the same lock: the worker's end, seen
+// through Qt's own wait, orders nothing a race detector can see.
 struct Journal {
     std::mutex mutex;
-    std::vector<int> ids;
+    std::vector<int> written;
     void add(int id) {
         std::lock_guard<std::mutex> lock(mutex);
-        ids.push_back(id);
+        written.push_back(id);
+    }
+    std::vector<int> ids() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return written;
     }
 };
 
@@ -75,7 +80,7 @@ TEST_F(ProcessThreadTest, RunsQueuedTasksInOrderEachBracketedByInProcess) {
     worker.stop_thread();
     ASSERT_TRUE(worker.wait(WAIT_MS));
 
-    EXPECT_EQ(journal.ids, (std::vector<int>{0, 15, 26, 37}));
+    EXPECT_EQ(journal.ids(), (std::vector<int>{0, 15, 26, 37}));
     EXPECT_EQ(busy_states(spy),
               (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
 }
@@ -89,7 +94,7 @@ TEST_F(ProcessThreadTest, StopWhileBusyFinishesTheTaskAndDropsTheQueue) {
     release();
     ASSERT_TRUE(worker.wait(WAIT_MS));
 
-    EXPECT_EQ(journal.ids, std::vector<int>{0});
+    EXPECT_EQ(journal.ids(), std::vector<int>{0});
     EXPECT_EQ(busy_states(spy), (std::vector<bool>{true, false}));
 }
 
@@ -117,7 +122,7 @@ TEST_F(ProcessThreadTest, FailingTaskIsLoggedAndTheWorkerGoesOn) {
     worker.stop_thread();
     ASSERT_TRUE(worker.wait(WAIT_MS));
 
-    EXPECT_EQ(journal.ids, std::vector<int>{1});
+    EXPECT_EQ(journal.ids(), std::vector<int>{1});
     EXPECT_EQ(busy_states(spy), (std::vector<bool>{true, false, true, false, true, false}));
     const QStringList lines = log.error_lines();
     ASSERT_EQ(lines.size(), 1);
