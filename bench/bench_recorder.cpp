@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "option_value.h"
 #include "plot_data.h"
 #include "record_generator.h"
 #include "recording_file.h"
@@ -164,19 +165,14 @@ int main(int argc, char** argv) {
     std::vector<char*> args;
     QString write_path;
     int seconds = 60;
-    auto value = [](const char* argument, const char* prefix) -> const char* {
-        return std::strncmp(argument, prefix, std::strlen(prefix)) == 0
-                   ? argument + std::strlen(prefix)
-                   : nullptr;
-    };
     for (int i = 0; i < argc; ++i) {
-        if (const char* v = value(argv[i], "--write-stream="))
+        if (const char* v = option_value(argv[i], "--write-stream="))
             write_path = QString::fromLocal8Bit(v);
-        else if (const char* v = value(argv[i], "--seconds="))
+        else if (const char* v = option_value(argv[i], "--seconds="))
             seconds = std::atoi(v);
-        else if (const char* v = value(argv[i], "--stream="))
+        else if (const char* v = option_value(argv[i], "--stream="))
             stream_path = QString::fromLocal8Bit(v);
-        else if (const char* v = value(argv[i], "--folder="))
+        else if (const char* v = option_value(argv[i], "--folder="))
             real_time_folder = QString::fromLocal8Bit(v);
         else
             args.push_back(argv[i]);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "export_writer.h"
+#include "option_value.h"
 #include "output_streamer_structure.h"
 #include "plot_data.h"
 #include "record_generator.h"
@@ -230,19 +231,14 @@ int main(int argc, char** argv) {
     QString write_folder;
     int seconds = 600;
     bool all = true;
-    auto value = [](const char* argument, const char* prefix) -> const char* {
-        return std::strncmp(argument, prefix, std::strlen(prefix)) == 0
-                   ? argument + std::strlen(prefix)
-                   : nullptr;
-    };
     for (int i = 0; i < argc; ++i) {
-        if (const char* v = value(argv[i], "--write-recording="))
+        if (const char* v = option_value(argv[i], "--write-recording="))
             write_folder = QString::fromLocal8Bit(v);
-        else if (const char* v = value(argv[i], "--seconds="))
+        else if (const char* v = option_value(argv[i], "--seconds="))
             seconds = std::atoi(v);
-        else if (const char* v = value(argv[i], "--fields="))
+        else if (const char* v = option_value(argv[i], "--fields="))
             all = std::strcmp(v, "viewer") != 0;
-        else if (const char* v = value(argv[i], "--recording="))
+        else if (const char* v = option_value(argv[i], "--recording="))
             recordings.push_back(QString::fromLocal8Bit(v));
         else
             args.push_back(argv[i]);
