@@ -23,6 +23,12 @@ herr_t read_entry(unsigned, const H5E_error2_t* entry, void* data) {
     return 0;
 }
 
+// HDF5's own clean-up at exit closes every file still open in it; a file it failed to close
+// after a write error is left half released and trips that clean-up. Every file is closed or let
+// go here before the exit, so the clean-up is not wanted; it is turned off before the library's
+// first use (it cannot be once the library has started).
+[[maybe_unused]] const bool NO_EXIT_HANDLER = H5dont_atexit() >= 0;
+
 }  // namespace
 
 namespace Hdf5Errors {

@@ -1,6 +1,7 @@
 #include "recording_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -398,13 +399,15 @@ void RecordingFile::abandon() {
     if (!_open) return;
     _open = false;
     // Whatever HDF5 still holds must not reach the file after a failure: its descriptor is
-    // pointed at a read-only /dev/null, so closing writes nothing and the file stays as the last
-    // flush left it, which a single-writer reader opens.
+    // pointed at an empty file in memory, so closing writes nothing to the disk and the file stays
+    // as the last flush left it, which a single-writer reader opens. The close must succeed all
+    // the same: a file HDF5 failed to close is left half released, and the library's clean-up at
+    // the process's exit then crashes on it.
     if (_fd >= 0) {
-        const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null_fd >= 0) {
-            ::dup2(null_fd, _fd);
-            ::close(null_fd);
+        const int memory_fd = ::memfd_create("abandoned recording", MFD_CLOEXEC);
+        if (memory_fd >= 0) {
+            ::dup2(memory_fd, _fd);
+            ::close(memory_fd);
         }
     }
     for (Field& field : _fields) {

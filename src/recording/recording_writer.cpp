@@ -1,6 +1,5 @@
 #include "recording_writer.h"
 
-#include <hdf5.h>
 #include <sys/statvfs.h>
 
 #include <QDateTime>
@@ -47,9 +46,6 @@ RecordingWriter::RecordingWriter(RecordingSettings settings)
     : _settings(std::move(settings)),
       _queue(queue_capacity(_settings), static_cast<int>(_layout.structure.size()) *
                                             OutputStreamerStructure::FIELD_LENGTH_BYTES) {
-    // A file let go after a write error stays open inside HDF5; its clean-up at exit would try
-    // to close it once more. The files are closed here, so the exit has nothing to do.
-    H5dont_atexit();
     _progress.mode = _settings.mode;
 }
 

@@ -1,9 +1,11 @@
 #include "synthetic_recording.h"
 
+#include <hdf5.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "output_streamer_structure.h"
 #include "recorded_fields.h"
@@ -54,6 +56,7 @@ void write_file(const QString& path, const RecordedFields& fields, qint64 sample
     RecordingFile::Header header;
     header.started = STARTED;
     header.source = QStringLiteral("127.0.0.1:50602");
+    const ssize_t files_before = H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE);
     RecordingFile file(path, fields, header);
     for (qint64 k = 0; k < samples;) {
         const int count = static_cast<int>(std::min<qint64>(file.room(), samples - k));
@@ -69,6 +72,12 @@ void write_file(const QString& path, const RecordedFields& fields, qint64 sample
     if (before_end) before_end();
     // Gone at once, as a killed recorder is: nothing closes the file.
     if (end == End::KILLED) ::_exit(0);
+    if (end == End::ABANDONED) {
+        file.abandon();
+        // HDF5 has let go of the file, and the process ends normally, exit handlers and all.
+        if (H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE) != files_before) ::_exit(3);
+        std::exit(0);
+    }
     file.close();
 }
 
@@ -79,11 +88,14 @@ std::vector<std::vector<qint32>> write(const QString& path, qint64 samples, End 
                                        const std::function<void()>& before_end) {
     const OutputStreamerStructure layout;
     const RecordedFields fields(layout, false, chosen_fields());
-    if (end == End::KILLED) {
+    if (end != End::CLOSED) {
         const pid_t child = ::fork();
         if (child == 0) write_file(path, fields, samples, end, events, before_end);
         int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child) return {};
+        // Nothing is returned unless the writing process ended as its end says: exit status 0.
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return {};
     } else {
         write_file(path, fields, samples, end, events, before_end);
     }

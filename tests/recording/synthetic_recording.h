@@ -23,7 +23,9 @@ qint32 value(int slot, qint64 k);
 // How the file is left.
 enum class End {
     CLOSED,  // closed cleanly
-    KILLED,  // every record flushed, then the writing process gone without closing it
+    KILLED,     // every record flushed, then the writing process gone without closing it
+    ABANDONED,  // every record flushed, then the file given up as after a write failure, and
+                // the writing process ending normally
 };
 
 // Writes `samples` records and `events` to a new file at `path`; returns every slot's samples.

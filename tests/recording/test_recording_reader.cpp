@@ -200,16 +200,21 @@ TEST_F(RecordingReaderTest, InfoEventsAndSamplesOfACleanFile) {
 
 // A recording whose writer died without closing it (no closed_cleanly, the superblock still
 // marked as being written, overview runs of the last chunks missing) opens with every sample, and
-// its missing overview rows are computed from the samples.
+// its missing overview rows are computed from the samples. A file given up after a write failure
+// is left the same way, and the process that gave it up still ends normally.
 TEST_F(RecordingReaderTest, CrashedRecordingOpens) {
-    const qint64 samples_written = 300000 + 1234;
-    const auto samples = SyntheticRecording::write(path("crash.h5"), samples_written,
-                                                   SyntheticRecording::End::KILLED);
-    const RecordingReader reader(path("crash.h5"));
-    EXPECT_FALSE(reader.info().closed_cleanly);
-    EXPECT_FALSE(reader.info().overview_recomputed);
-    EXPECT_EQ(reader.info().samples, samples_written);
-    expect_exact(reader, samples);
+    for (const auto end : {SyntheticRecording::End::KILLED, SyntheticRecording::End::ABANDONED}) {
+        SCOPED_TRACE(end == SyntheticRecording::End::KILLED ? "killed" : "abandoned");
+        const qint64 samples_written = 300000 + 1234;
+        const QString file = path(end == SyntheticRecording::End::KILLED ? "crash.h5" : "gone.h5");
+        const auto samples = SyntheticRecording::write(file, samples_written, end);
+        ASSERT_FALSE(samples.empty()) << "the writing process did not end with status 0";
+        const RecordingReader reader(file);
+        EXPECT_FALSE(reader.info().closed_cleanly);
+        EXPECT_FALSE(reader.info().overview_recomputed);
+        EXPECT_EQ(reader.info().samples, samples_written);
+        expect_exact(reader, samples);
+    }
 }
 
 // A file still being written, copied as it stands, opens the same way.
