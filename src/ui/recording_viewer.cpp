@@ -50,8 +50,7 @@ RecordingViewer::RecordingViewer(QWidget* form)
     _saver->start();
     auto* plot_layout = new QVBoxLayout();
     plot_layout->setContentsMargins(0, 0, 0, 0);
-    plot_layout->addWidget(_plot->toolbar.get());
-    plot_layout->addWidget(_plot->canvas.get(), 1);
+    _plot->place_in(*plot_layout);
     form_widget<QWidget>(form, QStringLiteral("widget_plot_record"))->setLayout(plot_layout);
 
     _table = std::make_unique<ScopeTable>(
