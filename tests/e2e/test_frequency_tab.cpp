@@ -26,6 +26,7 @@
 #include "scope_canvas.h"
 #include "stacked_plots.h"
 #include "standin_process.h"
+#include "trajectory_tab.h"
 #include "tree_combo_box.h"
 #include "window_form.h"
 
@@ -262,6 +263,11 @@ TEST_F(FrequencyTabEndToEnd, SaysWhyNothingCanBeComputed) {
     source->setCurrentIndex(source->findText(QStringLiteral("Запись 2D")));
     ASSERT_TRUE(input->select_item(QStringLiteral("Скорость X")));
     ASSERT_TRUE(output->select_item(QStringLiteral("Позиция X")));
+    EXPECT_EQ(computed(), QStringLiteral("Нет данных: запись 2D ещё не сделана"));
+    // A running capture still grows: it is analysed once stopped or paused.
+    window->trajectory_tab().start_2d();
+    EXPECT_EQ(computed(), QStringLiteral("Запись 2D идёт: нажмите «Стоп» или «Пауза»"));
+    window->trajectory_tab().stop_2d();
     EXPECT_EQ(computed(), QStringLiteral("Нет данных: запись 2D ещё не сделана"));
 
     // The scope frame of a running stream: a spectrum of its 0.5 s, and a frame too short
