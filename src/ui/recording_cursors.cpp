@@ -142,7 +142,7 @@ void RecordingCursors::refresh() {
                                                    cancel.get());
             } catch (const RecordingReadError& error) {
                 qCWarning(logger()).noquote()
-                    << QStringLiteral("Cursor figures not read: ") + error.english;
+                    << QStringLiteral("Cursor figures not read: ") + error.english();
             }
             figures.push_back(cells_of(stats));
         }

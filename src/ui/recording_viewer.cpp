@@ -119,9 +119,9 @@ bool RecordingViewer::open(const QString& path) {
         reader = std::make_shared<const RecordingReader>(path);
     } catch (const RecordingReadError& error) {
         qCWarning(logger()).noquote()
-            << QStringLiteral("Can't open the recording %1: %2").arg(path, error.english);
+            << QStringLiteral("Can't open the recording %1: %2").arg(path, error.english());
         LabelReport::show_error(_label_record_open,
-                                QStringLiteral("Ошибка открытия записи: ") + error.russian);
+                                QStringLiteral("Ошибка открытия записи: ") + error.russian());
         return false;
     }
     _reader = std::move(reader);

@@ -19,6 +19,7 @@
 
 #include "acquisition_session.h"
 #include "axis_exciter.h"
+#include "form_widget.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_data.h"
@@ -36,9 +37,7 @@ const QString SAVED = QStringLiteral("Сохранено в: ");
 
 template <typename T>
 T* child(QWidget* window, const char* name) {
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
+    return form_widget<T>(window, QString::fromLatin1(name));
 }
 
 // All points of the plot's traces, which must all be finite where drawn.

@@ -27,6 +27,7 @@
 #include "control_choice.h"
 #include "cursor_readout.h"
 #include "export_writer.h"
+#include "form_widget.h"
 #include "frequency_tab.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
@@ -66,9 +67,7 @@ protected:
 
     template <typename T>
     T* find(const QString& name) {
-        T* found = window.findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return form_widget<T>(&window, name);
     }
     QLabel* label() { return find<QLabel>("label_record_open"); }
 
