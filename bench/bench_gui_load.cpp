@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "form_widget.h"
+#include "gui_benchmark_main.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "scope_canvas.h"
 #include "scope_tab.h"
 #include "scope_table.h"
 #include "tree_combo_box.h"
-#include "gui_benchmark_main.h"
 
 namespace {
 
@@ -38,9 +38,14 @@ constexpr int MEASURE_MS = 15000;
 constexpr int PROBE_PERIOD_MS = 10;
 
 const char* const FIELDS[] = {
-    "Позиция / Ось 1",          "Скорость / Ось 1",         "Электрический угол / Ось 1",
-    "Измеренный ток X / Ось 1", "Измеренный ток Y / Ось 1", "Заданное напряжение X / Ось 1",
-    "Позиция / Ось 2",          "DOUT 0",
+    "Позиция / Ось 1",
+    "Скорость / Ось 1",
+    "Электрический угол / Ось 1",
+    "Измеренный ток X / Ось 1",
+    "Измеренный ток Y / Ось 1",
+    "Заданное напряжение X / Ось 1",
+    "Позиция / Ось 2",
+    "DOUT 0",
 };
 
 double cpu_seconds() {
@@ -143,14 +148,14 @@ void BM_GuiUnderLiveStream(benchmark::State& state) {
     int renders = 0;
     for (auto _ : state) {
         probe.set_recording(true);
-        const int renders_start = tab.canvas().canvas->render_count();
+        const int renders_start = tab.canvas().canvas()->render_count();
         const double cpu_start = cpu_seconds();
         QElapsedTimer clock;
         clock.start();
         QTest::qWait(MEASURE_MS);
         cpu = cpu_seconds() - cpu_start;
         wall = clock.elapsed() / 1000.0;
-        renders = tab.canvas().canvas->render_count() - renders_start;
+        renders = tab.canvas().canvas()->render_count() - renders_start;
         probe.set_recording(false);
     }
     probe.stop();

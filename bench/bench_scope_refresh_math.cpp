@@ -81,12 +81,12 @@ void BM_ScopeRefresh(benchmark::State& state) {
         while (tab.math().busy() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    if (canvas.data_x.size() !=
+    if (canvas.data_x().size() !=
         int(FRAME_SECONDS / PlotData::TIME_SEGMENT) * PlotData::SEGMENT_LENGTH)
         state.SkipWithError("the frame is not 10 s long");
     for (int row = 0; row < MathChannels::ROWS; ++row)
         if (window->scope_tab().math().is_on(row) != math_on ||
-            (math_on && window->scope_tab().math().values(row).size() != canvas.data_x.size()))
+            (math_on && window->scope_tab().math().values(row).size() != canvas.data_x().size()))
             state.SkipWithError("a computed channel is not as asked");
     state.SetLabel(math_on ? "math on" : "math off");
 }

@@ -86,10 +86,10 @@ struct Window {
         TrajectoryTab& tab = window.trajectory_tab();
         Canvas2D& views = tab.views();
         tab.start_2d();
-        views.update_count = Canvas2D::UPDATE_PERIOD;
+        views.refresh_on_next_update();
         tab.refresh_task();
         QApplication::processEvents();
-        return views.canvas_time->render_count();
+        return views.canvas_time()->render_count();
     }
 };
 
@@ -109,12 +109,12 @@ void BM_StopFullView(benchmark::State& state) {
         QApplication::processEvents();
 
         state.PauseTiming();
-        if (views.canvas_time->render_count() == renders ||
-            views.plots_time[0]->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH)
+        if (views.canvas_time()->render_count() == renders ||
+            views.time_trace(0).size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH)
             state.SkipWithError("the full view was not rendered");
         state.ResumeTiming();
     }
-    state.counters["samples_per_series"] = views.plots_time[0]->size();
+    state.counters["samples_per_series"] = views.time_trace(0).size();
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_StopFullView)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
@@ -148,12 +148,12 @@ void BM_Open2DExport(benchmark::State& state) {
         QApplication::processEvents();
 
         state.PauseTiming();
-        if (!opened || views.canvas_time->render_count() == renders ||
-            views.plots_time[0]->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH)
+        if (!opened || views.canvas_time()->render_count() == renders ||
+            views.time_trace(0).size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH)
             state.SkipWithError("the opened export was not rendered");
         state.ResumeTiming();
     }
-    state.counters["samples_per_series"] = views.plots_time[0]->size();
+    state.counters["samples_per_series"] = views.time_trace(0).size();
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_Open2DExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
@@ -162,7 +162,7 @@ Canvas2D& stopped_trajectory_plot() {
     if (!window_holder) window_holder = std::make_unique<Window>();
     Oscilloscope& window = window_holder->window;
     Canvas2D& views = window.trajectory_tab().views();
-    if (views.plot_pos->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH) {
+    if (views.path().size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH) {
         window.trajectory_tab().start_2d();
         form_widget<QPushButton>(&window, "button_stop_2d")->click();
         views.change_point_frequency(1);
@@ -182,12 +182,12 @@ void send_mouse(QWidget* widget, QEvent::Type type, const QPoint& pos) {
 
 void BM_PanDragXY(benchmark::State& state) {
     Canvas2D& views = stopped_trajectory_plot();
-    if (views.plot_pos->size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH) {
+    if (views.path().size() != CAPTURED_BLOCKS * PlotData::SEGMENT_LENGTH) {
         state.SkipWithError("the trajectory plot does not hold the whole capture");
         return;
     }
-    PlotCanvas& plot = *views.canvas;
-    views.toolbar->pan();
+    PlotCanvas& plot = *views.canvas();
+    views.toolbar()->pan();
     const QPoint centre = plot.axes_rect().center().toPoint();
     send_mouse(&plot, QEvent::MouseButtonPress, centre);
     int step = 0;
@@ -201,15 +201,15 @@ void BM_PanDragXY(benchmark::State& state) {
         if (plot.render_count() == renders) state.SkipWithError("the drag did not repaint");
     }
     send_mouse(&plot, QEvent::MouseButtonRelease, centre);
-    views.toolbar->pan();
-    views.toolbar->home();
+    views.toolbar()->pan();
+    views.toolbar()->home();
     QApplication::processEvents();
 }
 BENCHMARK(BM_PanDragXY)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 void BM_ZoomStepXY(benchmark::State& state) {
     // A zoom step changes the axes' scale: the path is reduced anew and drawn.
-    PlotCanvas& plot = *stopped_trajectory_plot().canvas;
+    PlotCanvas& plot = *stopped_trajectory_plot().canvas();
     const PlotView home = plot.view();
     int step = 0;
     for (auto _ : state) {
@@ -227,7 +227,7 @@ void BM_ZoomStepXY(benchmark::State& state) {
 BENCHMARK(BM_ZoomStepXY)->Unit(benchmark::kMillisecond)->Iterations(6)->Repetitions(5);
 
 void BM_FullRepaintXY(benchmark::State& state, PathRendering rendering) {
-    PlotCanvas& plot = *stopped_trajectory_plot().canvas;
+    PlotCanvas& plot = *stopped_trajectory_plot().canvas();
     plot.set_path_rendering(rendering);
     for (auto _ : state) {
         plot.repaint_now();
@@ -255,12 +255,12 @@ bool dump_time_view(const QString& path) {
     if (!window_holder) return false;
     Canvas2D& views = window_holder->window.trajectory_tab().views();
     std::vector<const PlotTrace*> shown;
-    for (const PlotTrace* trace : views.plots_time)
-        if (trace->is_visible_trace()) shown.push_back(trace);
+    for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i)
+        if (views.time_trace(i).is_visible_trace()) shown.push_back(&views.time_trace(i));
     if (shown.empty()) return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const PlotCanvas& plot = *views.canvas_time;
+    const PlotCanvas& plot = *views.canvas_time();
     const int32_t head[3] = {int32_t(shown.size()), plot.width(), plot.height()};
     const double dpi = plot.dpi();
     const int32_t samples = shown.front()->size();

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "output_streamer_structure.h"
+
 namespace {
 
 const QString FIELDS_ALL = QStringLiteral("all");
@@ -28,7 +30,8 @@ struct Options {
                                QStringLiteral("ipv4:port")};
     QCommandLineOption fields{
         QStringLiteral("record-fields"),
-        QStringLiteral("all (default): the 205 fields; scope: the set-up's ticked channels."),
+        QStringLiteral("all (default): the %1 fields; scope: the set-up's ticked channels.")
+            .arg(OutputStreamerStructure().fields_map.size()),
         QStringLiteral("all|scope"), FIELDS_ALL};
     QCommandLineOption mode{QStringLiteral("record-mode"),
                             QStringLiteral("continuous (default), or event: one file per "

@@ -14,6 +14,7 @@
 
 #include "export_writer.h"
 #include "hdf5_errors.h"
+#include "log_and_throw.h"
 #include "logger.h"
 #include "output_streamer_structure.h"
 #include "system_reason.h"
@@ -30,8 +31,7 @@ constexpr qint64 OVERVIEW_CHUNK_SAMPLES = 1 << 18;
 constexpr qint64 LEAST_OVERVIEW_CHUNK_ROWS = 16;
 
 [[noreturn]] void fail(const QString& english, const QString& russian) {
-    qCWarning(logger()).noquote() << english;
-    throw RecordingReadError{english, russian};
+    log_and_throw<RecordingReadError>(english, russian);
 }
 
 bool has_link(hid_t location, const QByteArray& path) {

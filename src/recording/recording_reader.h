@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_error.h"
 #include "recording_event.h"
 
 // One field a recording holds: its index in the record layout, its dataset and friendly name.
@@ -36,10 +37,12 @@ struct EnvelopeColumn {
     bool empty = true;
 };
 
-// Why a file could not be opened or read: an English text for the log, a Russian one for labels.
-struct RecordingReadError {
-    QString english;
-    QString russian;
+// Why a file could not be opened or read: an English text for the log (what()), a Russian one
+// for labels.
+class RecordingReadError : public FileError {
+public:
+    using FileError::FileError;
+    QString english() const { return QString::fromStdString(what()); }
 };
 
 // Reads a recording file without ever writing to it. Safe to call from several threads at once

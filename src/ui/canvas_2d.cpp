@@ -52,14 +52,14 @@ QStringList fields_names() {
 
 Canvas2D::Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, AcquisitionSession& session,
                    PlotCanvas* canvas_time, NavigationToolbar* toolbar_time)
-    : canvas(canvas),
-      toolbar(toolbar),
-      canvas_time(canvas_time),
-      toolbar_time(toolbar_time),
-      time_view_box(std::make_unique<TimeViewBox>(Plot2D::NUMBER_OF_AXES, Plot2D::SERIES_PER_AXIS,
-                                                  fields_names())),
+    : _canvas(canvas),
+      _toolbar(toolbar),
+      _canvas_time(canvas_time),
+      _toolbar_time(toolbar_time),
+      _time_view_box(std::make_unique<TimeViewBox>(Plot2D::NUMBER_OF_AXES, Plot2D::SERIES_PER_AXIS,
+                                                   fields_names())),
       _session(session) {
-    update_count = 0;
+    _update_count = 0;
 
     const AcquisitionSession::Capture capture = session.capture();
     const QVector<double>& time = capture.time;
@@ -69,22 +69,22 @@ Canvas2D::Canvas2D(PlotCanvas* canvas, NavigationToolbar* toolbar, AcquisitionSe
         return take_every(values.constData(), 0, values.size(), 1, coef);
     };
     // Made without colours, in this order: reference path blue, actual path orange.
-    plot_pos_ref = canvas->trace(whole(Plot2D::POSITION_REF_INDEX, 1),
-                                 whole(Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_REF_INDEX, 1));
-    plot_pos = canvas->trace(whole(Plot2D::POSITION_INDEX, 1),
-                             whole(Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_INDEX, 1));
+    _plot_pos_ref = _canvas->trace(whole(Plot2D::POSITION_REF_INDEX, 1),
+                                   whole(Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_REF_INDEX, 1));
+    _plot_pos = _canvas->trace(whole(Plot2D::POSITION_INDEX, 1),
+                               whole(Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_INDEX, 1));
     for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
-        multiply_coef[i] = 1.0;
+        _multiply_coef[i] = 1.0;
         _time_shown[i] = true;
-        plots_time[i] = canvas_time->trace(time, whole(i, multiply_coef[i]));
+        _plots_time[i] = _canvas_time->trace(time, whole(i, _multiply_coef[i]));
     }
 
-    ruler = std::make_unique<Ruler2D>(canvas, false, RulerStyle::line(), RulerStyle::marker());
-    ruler_time =
-        std::make_unique<Ruler2D>(canvas_time, false, RulerStyle::line(), RulerStyle::marker());
+    _ruler = std::make_unique<Ruler2D>(_canvas, false, RulerStyle::line(), RulerStyle::marker());
+    _ruler_time =
+        std::make_unique<Ruler2D>(_canvas_time, false, RulerStyle::line(), RulerStyle::marker());
 
-    canvas_time->repaint_now();
-    canvas->repaint_now();
+    _canvas_time->repaint_now();
+    _canvas->repaint_now();
 }
 
 Canvas2D::~Canvas2D() = default;
@@ -100,8 +100,8 @@ Canvas2D::_TraceData Canvas2D::_read_capture(const Plot2D& capture) const {
     const int x_ref = Plot2D::POSITION_REF_INDEX;
     const int y_pos = Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_INDEX;
     const int y_ref = Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_REF_INDEX;
-    const int path_length = std::min({series(x_pos).size(), series(y_pos).size(),
-                                      series(x_ref).size(), series(y_ref).size()});
+    const int path_length = std::min(
+        {series(x_pos).size(), series(y_pos).size(), series(x_ref).size(), series(y_ref).size()});
     traces.pos_x = take_every(series(x_pos).constData(), 0, path_length, step);
     traces.pos_y = take_every(series(y_pos).constData(), 0, path_length, step);
     traces.ref_x = take_every(series(x_ref).constData(), 0, path_length, step);
@@ -117,7 +117,7 @@ Canvas2D::_TraceData Canvas2D::_read_capture(const Plot2D& capture) const {
     for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
         if (!_time_shown[i]) continue;
         traces.time_y[i] =
-            take_every(series(i).constData(), begin, time_length, step, multiply_coef[i]);
+            take_every(series(i).constData(), begin, time_length, step, _multiply_coef[i]);
     }
     return traces;
 }
@@ -133,13 +133,13 @@ std::optional<Canvas2D::_Range> Canvas2D::_advance_page(Plot2D& capture) {
 }
 
 void Canvas2D::_put_data(const _TraceData& traces) {
-    plot_pos->set_data(traces.pos_x, traces.pos_y);
-    plot_pos_ref->set_data(traces.ref_x, traces.ref_y);
+    _plot_pos->set_data(traces.pos_x, traces.pos_y);
+    _plot_pos_ref->set_data(traces.ref_x, traces.ref_y);
     if (on_path_set) on_path_set();
     for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
         // A hidden trace stays cleared.
-        if (traces.time_y[i] && plots_time[i]->is_visible_trace())
-            plots_time[i]->set_data(traces.time_x, *traces.time_y[i]);
+        if (traces.time_y[i] && _plots_time[i]->is_visible_trace())
+            _plots_time[i]->set_data(traces.time_x, *traces.time_y[i]);
     }
 }
 
@@ -147,12 +147,12 @@ void Canvas2D::update() {
     std::shared_ptr<_TraceData> traces;
     std::optional<_Range> time_range;
     _session.read_capture([&](Plot2D& capture) {
-        if (update_count >= UPDATE_PERIOD && capture.active) {
+        if (_update_count >= UPDATE_PERIOD && capture.active) {
             traces = std::make_shared<_TraceData>(_read_capture(capture));
             time_range = _advance_page(capture);
-            update_count = 0;
+            _update_count = 0;
         }
-        ++update_count;
+        ++_update_count;
     });
     if (!traces) return;
 
@@ -187,17 +187,17 @@ void Canvas2D::redraw() {
 }
 
 void Canvas2D::_redraw_trajectory() {
-    canvas->rescale();
-    toolbar->reset_view_history();
-    canvas->request_repaint();
+    _canvas->rescale();
+    _toolbar->reset_view_history();
+    _canvas->request_repaint();
     PlotCanvas::process_pending_events();
 }
 
 void Canvas2D::_redraw_time(const std::optional<_Range>& time_range) {
-    if (time_range) canvas_time->set_x_range(time_range->first, time_range->second);
-    canvas_time->rescale_y();
-    toolbar_time->reset_view_history();
-    canvas_time->request_repaint();
+    if (time_range) _canvas_time->set_x_range(time_range->first, time_range->second);
+    _canvas_time->rescale_y();
+    _toolbar_time->reset_view_history();
+    _canvas_time->request_repaint();
     PlotCanvas::process_pending_events();
 }
 
@@ -214,20 +214,20 @@ void Canvas2D::update_time_at_the_stop() {
         });
         if (time.isEmpty()) return;
         for (int i = 0; i < NUMBER_OF_TIME_PLOTS; ++i) {
-            if (!plots_time[i]->is_visible_trace()) continue;
+            if (!_plots_time[i]->is_visible_trace()) continue;
             const Series& values = series[static_cast<size_t>(i)];
             const int length = std::min(time.size(), values.size());
-            plots_time[i]->set_data(time,
-                                    take_every(values.constData(), 0, length, 1, multiply_coef[i]));
+            _plots_time[i]->set_data(
+                time, take_every(values.constData(), 0, length, 1, _multiply_coef[i]));
         }
         // The capture's own series are let go here, before events run: a capture resumed from
         // a pause would otherwise copy them on its next block.
     }
     try {
-        canvas_time->rescale();
-        canvas_time->repaint_now();
+        _canvas_time->rescale();
+        _canvas_time->repaint_now();
         PlotCanvas::process_pending_events();
-        toolbar_time->reset_view_history();
+        _toolbar_time->reset_view_history();
     } catch (const std::exception& error) {
         _log_redraw_failure(error);
     }
@@ -254,9 +254,9 @@ void Canvas2D::choose_2d_y(int axis_n) {
 
 void Canvas2D::time_set_view(int channel, bool show) {
     if (show) {
-        plots_time[channel]->set_line_style(LineStyle::Solid);
+        _plots_time[channel]->set_line_style(LineStyle::Solid);
     } else {
-        plots_time[channel]->hide();
+        _plots_time[channel]->hide();
         remove_plot_time(channel);
     }
     _time_shown[channel] = show;
@@ -264,10 +264,12 @@ void Canvas2D::time_set_view(int channel, bool show) {
     redraw();
 }
 
-void Canvas2D::remove_plot_time(int plot_num) { plots_time[plot_num]->clear(); }
+void Canvas2D::remove_plot_time(int plot_num) {
+    _plots_time[plot_num]->clear();
+}
 
 void Canvas2D::time_set_multiply_coef(int channel, double coef) {
-    multiply_coef[channel] = coef;
+    _multiply_coef[channel] = coef;
     update_data();
     redraw();
 }
@@ -282,4 +284,18 @@ void Canvas2D::change_point_frequency(int new_frequency) {
 int Canvas2D::point_step() const {
     return _session.read_capture(
         [](const Plot2D& capture) { return capture.frequency_of_points_to_show.load(); });
+}
+
+void Canvas2D::show_path(bool shown) {
+    _plot_pos->set_visible(shown);
+}
+
+void Canvas2D::set_rulers_active(bool active) {
+    _ruler->active = active;
+    _ruler_time->active = active;
+}
+
+void Canvas2D::remove_rulers() {
+    _ruler->remove();
+    _ruler_time->remove();
 }

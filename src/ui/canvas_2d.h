@@ -37,20 +37,6 @@ public:
              PlotCanvas* canvas_time, NavigationToolbar* toolbar_time);
     ~Canvas2D() override;
 
-    PlotCanvas* canvas;
-    NavigationToolbar* toolbar;
-    PlotCanvas* canvas_time;
-    NavigationToolbar* toolbar_time;
-    std::unique_ptr<TimeViewBox> time_view_box;
-    std::atomic<int> update_count{0};
-    PlotTrace* plot_pos_ref;
-    PlotTrace* plot_pos;
-    std::array<PlotTrace*, NUMBER_OF_TIME_PLOTS> plots_time{};
-    // Written on the GUI thread, read by the refresh on the worker.
-    std::array<std::atomic<double>, NUMBER_OF_TIME_PLOTS> multiply_coef;
-    std::unique_ptr<Ruler2D> ruler;
-    std::unique_ptr<Ruler2D> ruler_time;
-
     // Periodic refresh, once per received block; refreshes while capture is active.
     void update();
     void update_data();
@@ -67,6 +53,33 @@ public:
     void change_point_frequency(int new_frequency);
     // The point step the views draw with.
     int point_step() const;
+
+    // The X-Y plot and the time plot the views draw on (the tab owns them), for the parts of the
+    // tab that draw on them as well; the X-Y plot's toolbar.
+    PlotCanvas* canvas() const { return _canvas; }
+    PlotCanvas* canvas_time() const { return _canvas_time; }
+    NavigationToolbar* toolbar() const { return _toolbar; }
+    // The rows of the time traces, placed beside the time plot.
+    TimeViewBox& time_view_box() { return *_time_view_box; }
+    const TimeViewBox& time_view_box() const { return *_time_view_box; }
+
+    // The actual and reference X-Y path, and time trace i, as last drawn.
+    const PlotTrace& path() const { return *_plot_pos; }
+    const PlotTrace& reference_path() const { return *_plot_pos_ref; }
+    const PlotTrace& time_trace(int i) const { return *_plots_time[static_cast<size_t>(i)]; }
+    // The multiplier time trace i is drawn with.
+    double multiplier(int i) const { return _multiply_coef[static_cast<size_t>(i)]; }
+    // The actual path drawn in its colour, or hidden (while a coloured path stands for it).
+    void show_path(bool shown);
+
+    // The rulers of the X-Y and the time plot: measuring only while the capture rests.
+    const Ruler2D& ruler() const { return *_ruler; }
+    const Ruler2D& ruler_time() const { return *_ruler_time; }
+    void set_rulers_active(bool active);
+    void remove_rulers();
+
+    // The next update refreshes the views whatever the call count says.
+    void refresh_on_next_update() { _update_count = UPDATE_PERIOD; }
 
     // Called on the GUI thread whenever the X-Y path traces got new contents.
     std::function<void()> on_path_set;
@@ -92,6 +105,19 @@ private:
     void _redraw_time(const std::optional<_Range>& time_range);
     void _log_redraw_failure(const std::exception& error) const;
 
+    PlotCanvas* _canvas;
+    NavigationToolbar* _toolbar;
+    PlotCanvas* _canvas_time;
+    NavigationToolbar* _toolbar_time;
+    std::unique_ptr<TimeViewBox> _time_view_box;
+    std::atomic<int> _update_count{0};
+    PlotTrace* _plot_pos_ref;
+    PlotTrace* _plot_pos;
+    std::array<PlotTrace*, NUMBER_OF_TIME_PLOTS> _plots_time{};
+    // Written on the GUI thread, read by the refresh on the worker.
+    std::array<std::atomic<double>, NUMBER_OF_TIME_PLOTS> _multiply_coef;
+    std::unique_ptr<Ruler2D> _ruler;
+    std::unique_ptr<Ruler2D> _ruler_time;
     AcquisitionSession& _session;
     // Visibility of the time traces, mirrored for the worker.
     std::array<std::atomic<bool>, NUMBER_OF_TIME_PLOTS> _time_shown;

@@ -19,9 +19,9 @@ struct CommandLineResult {
 };
 
 // The program's own options on top of Qt's: --help, --version, --connect <ipv4>:<port> and
-// --open <folder> (or the folder alone) and --setup <file>, whose file is read whole here: one that
-// is refused ends the program with its reason. An option's value is always a value, even when it looks
-// like an option; a second folder is refused.
+// --open <folder> (or the folder alone) and --setup <file>, whose file is read whole here: one
+// that is refused ends the program with its reason. An option's value is always a value, even
+// when it looks like an option; a second folder is refused.
 // An option is one QCommandLineOption member, registered in the constructor and read in parse().
 class CommandLine {
 public:

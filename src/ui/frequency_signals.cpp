@@ -100,3 +100,49 @@ std::vector<double> FrequencySignals::Taken::values() const {
     math->compute(data, n, out.data());
     return out;
 }
+
+std::variant<FrequencySignals::Pair, QString> FrequencySignals::take(
+    int source, const QString& input, const QString& output, bool with_output,
+    const RecordingSamples& recording) const {
+    // Snapshots of the published series: O(1) under the lock, unchanging afterwards.
+    Pair taken;
+    Taken& u = taken.u;
+    Taken& y = taken.y;
+    if (source == SOURCE_CAPTURE) {
+        const AcquisitionSession::Capture capture = _session.capture();
+        if (capture.active) return QStringLiteral("Запись 2D идёт: нажмите «Стоп» или «Пауза»");
+        const QStringList names = ControlChoices::capture_series_names();
+        const int u_index = names.indexOf(input);
+        const int y_index = names.indexOf(output);
+        if (u_index < 0 || (with_output && y_index < 0))
+            return QStringLiteral("Нет такой величины в записи 2D");
+        u.words = capture.series.at(size_t(u_index));
+        u.length = u.words.size();
+        if (with_output) y.words = capture.series.at(size_t(y_index));
+        y.length = y.words.size();
+    } else if (source == SOURCE_RECORDING) {
+        for (auto [name, series] : {std::pair{input, &u}, std::pair{output, &y}}) {
+            if (series == &y && !with_output) break;
+            const auto samples = recording
+                                     ? recording(name)
+                                     : std::variant<Series, QString>(QStringLiteral("Нет записи"));
+            if (const QString* reason = std::get_if<QString>(&samples)) return *reason;
+            series->words = std::get<Series>(samples);
+            series->length = int(series->words.size());
+        }
+    } else {
+        const std::vector<Series> frame = _session.published_frame();
+        const std::optional<Taken> u_taken = take_from_frame(input, frame);
+        const std::optional<Taken> y_taken = with_output ? take_from_frame(output, frame) : Taken();
+        if (!u_taken || !y_taken) return QStringLiteral("Нет такого поля");
+        u = *u_taken;
+        y = *y_taken;
+    }
+    if (u.length == 0) {
+        return source == SOURCE_CAPTURE ? QStringLiteral("Нет данных: запись 2D ещё не сделана")
+               : source == SOURCE_RECORDING
+                   ? QStringLiteral("Нет данных: в диапазоне записи нет отсчётов")
+                   : QStringLiteral("Нет данных: кадр осциллографа ещё не получен");
+    }
+    return taken;
+}

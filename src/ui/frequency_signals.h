@@ -2,9 +2,12 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
+#include "control_choices.h"
 #include "math_channel.h"
 #include "series.h"
 
@@ -15,7 +18,9 @@ class TreeComboBox;
 // What the frequency tab's input and output pickers offer, and the samples a choice stands for.
 // For the scope frame: the field tree, with the computed channels that are on under
 // «Вычисляемые каналы» at its end (shown "M<n>: <expression>", named "M<n>" in set-ups); for the
-// capture: its eight series. Lives on the GUI thread.
+// capture: its eight series. Takes the samples of a choice from the source the tab names: the
+// session's published frame or stopped capture, or the recording viewer's range. Lives on the GUI
+// thread.
 class FrequencySignals : public QObject {
     Q_OBJECT
 
@@ -33,6 +38,21 @@ public:
         std::vector<double> values() const;
     };
 
+    // The sources, as the source picker lists them.
+    static constexpr int SOURCE_FRAME = 0;
+    static constexpr int SOURCE_CAPTURE = ControlChoices::FREQUENCY_SOURCE_CAPTURE;
+    static constexpr int SOURCE_RECORDING = ControlChoices::FREQUENCY_SOURCE_RECORDING;
+
+    // The recording viewer's samples of a field over its range, or the reason in Russian that
+    // there are none.
+    using RecordingSamples = std::function<std::variant<Series, QString>(const QString& field)>;
+
+    // The input's and the output's samples of one analysis.
+    struct Pair {
+        Taken u;
+        Taken y;
+    };
+
     FrequencySignals(TreeComboBox* input, TreeComboBox* output, const MathChannels& math,
                      AcquisitionSession& session);
 
@@ -47,6 +67,12 @@ public:
     // The frame's samples of a picker's text; nothing when it names nothing of the frame.
     std::optional<Taken> take_from_frame(const QString& text,
                                          const std::vector<Series>& frame) const;
+
+    // Snapshots of the samples `input` and, when with_output, `output` name in `source` (the
+    // session's series are shared, not copied, and do not change afterwards), or the reason in
+    // Russian that there are none.
+    std::variant<Pair, QString> take(int source, const QString& input, const QString& output,
+                                     bool with_output, const RecordingSamples& recording) const;
 
 private:
     void _update_math();

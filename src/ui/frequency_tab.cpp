@@ -119,8 +119,7 @@ void fit_coherent(PlotCanvas* plot, const std::vector<double>& values,
 }
 }  // namespace
 
-FrequencyTab::FrequencyTab(QWidget* form, AcquisitionSession& session, const MathChannels& math)
-    : _session(session) {
+FrequencyTab::FrequencyTab(QWidget* form, AcquisitionSession& session, const MathChannels& math) {
     _combo_box_freq_source = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_source"));
     _combo_box_freq_mode = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_mode"));
     _combo_box_freq_window = form_widget<QComboBox>(form, QStringLiteral("combo_box_freq_window"));
@@ -214,7 +213,7 @@ void FrequencyTab::_set_result_text(const QString& text) {
 void FrequencyTab::compute() {
     const int generation = ++_generation;
     const int mode = _combo_box_freq_mode->currentIndex();
-    const bool capture = _combo_box_freq_source->currentIndex() == SOURCE_CAPTURE;
+    const int source = _combo_box_freq_source->currentIndex();
     const QString input = _combo_box_freq_input->currentText();
     const QString output = _combo_box_freq_output->currentText();
     const bool with_output = mode == MODE_RESPONSE || !output.isEmpty();
@@ -227,58 +226,14 @@ void FrequencyTab::compute() {
         return;
     }
 
-    // Snapshots of the published series: O(1) under the lock, unchanging afterwards.
-    FrequencySignals::Taken u, y;
-    if (capture) {
-        const AcquisitionSession::Capture taken = _session.capture();
-        if (taken.active) {
-            _set_result_text(QStringLiteral("Запись 2D идёт: нажмите «Стоп» или «Пауза»"));
-            return;
-        }
-        const QStringList names = ControlChoices::capture_series_names();
-        const int u_index = names.indexOf(input);
-        const int y_index = names.indexOf(output);
-        if (u_index < 0 || (with_output && y_index < 0)) {
-            _set_result_text(QStringLiteral("Нет такой величины в записи 2D"));
-            return;
-        }
-        u.words = taken.series.at(size_t(u_index));
-        u.length = u.words.size();
-        if (with_output) y.words = taken.series.at(size_t(y_index));
-        y.length = y.words.size();
-    } else if (_combo_box_freq_source->currentIndex() == SOURCE_RECORDING) {
-        for (auto [name, series] : {std::pair{input, &u}, std::pair{output, &y}}) {
-            if (series == &y && !with_output) break;
-            const auto taken = recording_samples
-                                   ? recording_samples(name)
-                                   : std::variant<Series, QString>(QStringLiteral("Нет записи"));
-            if (const QString* reason = std::get_if<QString>(&taken)) {
-                _set_result_text(*reason);
-                return;
-            }
-            series->words = std::get<Series>(taken);
-            series->length = int(series->words.size());
-        }
-    } else {
-        const std::vector<Series> frame = _session.published_frame();
-        const std::optional<FrequencySignals::Taken> u_taken =
-            _signals->take_from_frame(input, frame);
-        const std::optional<FrequencySignals::Taken> y_taken =
-            with_output ? _signals->take_from_frame(output, frame) : FrequencySignals::Taken();
-        if (!u_taken || !y_taken) {
-            _set_result_text(QStringLiteral("Нет такого поля"));
-            return;
-        }
-        u = *u_taken;
-        y = *y_taken;
-    }
-    if (u.length == 0) {
-        _set_result_text(capture ? QStringLiteral("Нет данных: запись 2D ещё не сделана")
-                         : _combo_box_freq_source->currentIndex() == SOURCE_RECORDING
-                             ? QStringLiteral("Нет данных: в диапазоне записи нет отсчётов")
-                             : QStringLiteral("Нет данных: кадр осциллографа ещё не получен"));
+    const std::variant<FrequencySignals::Pair, QString> taken =
+        _signals->take(source, input, output, with_output, recording_samples);
+    if (const QString* reason = std::get_if<QString>(&taken)) {
+        _set_result_text(*reason);
         return;
     }
+    const FrequencySignals::Taken u = std::get<FrequencySignals::Pair>(taken).u;
+    const FrequencySignals::Taken y = std::get<FrequencySignals::Pair>(taken).y;
 
     const int segment = _combo_box_freq_segment->currentText().toInt();
     const auto window = static_cast<SpectralWindow>(_combo_box_freq_window->currentIndex());

@@ -3,20 +3,18 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 #include "amplitude_spectrum.h"
 #include "control_choices.h"
 #include "frequency_response.h"
+#include "frequency_signals.h"
 #include "series.h"
 #include "setup.h"
 
 class AcquisitionSession;
 class FadedTrace;
-class FrequencySignals;
 class MathChannels;
 class PlotTextBox;
 class PlotTrace;
@@ -39,9 +37,9 @@ class FrequencyTab : public QObject {
 
 public:
     static constexpr double SAMPLE_RATE = 20000;
-    static constexpr int SOURCE_FRAME = 0;
-    static constexpr int SOURCE_CAPTURE = 1;
-    static constexpr int SOURCE_RECORDING = ControlChoices::FREQUENCY_SOURCE_RECORDING;
+    static constexpr int SOURCE_FRAME = FrequencySignals::SOURCE_FRAME;
+    static constexpr int SOURCE_CAPTURE = FrequencySignals::SOURCE_CAPTURE;
+    static constexpr int SOURCE_RECORDING = FrequencySignals::SOURCE_RECORDING;
     static constexpr int MODE_SPECTRUM = 0;
     static constexpr int MODE_RESPONSE = 1;
     static inline const QString NOTHING = QStringLiteral("—");
@@ -63,7 +61,7 @@ public:
 
     // The recording viewer's samples of a field over its range, or the reason in Russian that
     // there are none; set by the window.
-    std::function<std::variant<Series, QString>(const QString& field)> recording_samples;
+    FrequencySignals::RecordingSamples recording_samples;
 
     // The plots of the spectrum page and of the response page (magnitude with coherence over
     // phase), for reading what they show.
@@ -101,7 +99,6 @@ private:
     void _draw_response();
     void _set_result_text(const QString& text);
 
-    AcquisitionSession& _session;
     std::unique_ptr<FrequencySignals> _signals;
     QStackedLayout* _pages = nullptr;
     PlotTrace* _spectrum_u = nullptr;

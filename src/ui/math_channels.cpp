@@ -110,7 +110,7 @@ void MathChannels::_build_row(QGridLayout* grid, QWidget* owner, int row,
     _filter[r] = filter;
     _cutoff[r] = cutoff;
     _multiplier[r] = multiplier;
-    _trace[r] = _scope.canvas->trace();
+    _trace[r] = _scope.canvas()->trace();
     _trace[r]->set_color(QColor(QString::fromLatin1(COLORS[r])));
     _trace[r]->clear();
 
@@ -201,7 +201,7 @@ void MathChannels::apply(int row) {
     const std::vector<int>& fields = expression.fields();
     std::vector<Series> shown;
     for (int field : fields) shown.push_back(_session.published_series(field));
-    _queue(_jobs({row}, fields, shown), _scope.data_x.size(), [this] {
+    _queue(_jobs({row}, fields, shown), _scope.data_x().size(), [this] {
         _scope.redraw();
         emit changed();
     });
@@ -240,7 +240,7 @@ std::vector<MathChannels::Job> MathChannels::_jobs(const std::vector<int>& rows,
 void MathChannels::compute(std::vector<Series> series, std::function<void()> done) {
     std::vector<int> rows;
     for (int row = 0; row < ROWS; ++row) rows.push_back(row);
-    _queue(_jobs(rows, fields(), series), _scope.data_x.size(), std::move(done));
+    _queue(_jobs(rows, fields(), series), _scope.data_x().size(), std::move(done));
 }
 
 void MathChannels::compute_shown(std::function<void()> done) {
@@ -285,12 +285,12 @@ void MathChannels::_queue(std::vector<Job> jobs, int count, std::function<void()
 void MathChannels::_draw(int row) {
     const size_t r = static_cast<size_t>(row);
     // Computed for another display time: not the frame shown.
-    if (_values[r].size() != _scope.data_x.size()) _values[r].clear();
+    if (_values[r].size() != _scope.data_x().size()) _values[r].clear();
     if (_values[r].isEmpty()) {
         _trace[r]->clear();
         return;
     }
-    _trace[r]->set_data(_scope.data_x, _values[r]);
+    _trace[r]->set_data(_scope.data_x(), _values[r]);
 }
 
 void MathChannels::_show_errors() {

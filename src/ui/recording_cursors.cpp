@@ -29,7 +29,7 @@ RecordingCursors::RecordingCursors(QObject* form, RecordingPlot& plot, Channels 
     : _w(CursorReadout::form_widgets(form, QStringLiteral("_record"))),
       _plot(plot),
       _channels(std::move(channels)),
-      _lines(std::make_unique<CursorLines>(plot.canvas.get())),
+      _lines(std::make_unique<CursorLines>(plot.canvas())),
       _worker(std::make_unique<ProcessThread>()) {
     CursorReadout::prepare(
         this, _w, *_lines, [this](bool on) { _switch(on); },
@@ -142,7 +142,7 @@ void RecordingCursors::refresh() {
                                                    cancel.get());
             } catch (const RecordingReadError& error) {
                 qCWarning(logger()).noquote()
-                    << QStringLiteral("Cursor figures not read: ") + error.english;
+                    << QStringLiteral("Cursor figures not read: ") + error.english();
             }
             figures.push_back(cells_of(stats));
         }

@@ -1,5 +1,6 @@
 #include "recording_plot.h"
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QEvent>
 #include <QToolTip>
@@ -44,22 +45,22 @@ QString kind_text(const RecordingEvent& event) {
 }  // namespace
 
 RecordingPlot::RecordingPlot()
-    : canvas(std::make_unique<PlotCanvas>(FIGURE_WIDTH, FIGURE_HEIGHT, FIGURE_DPI)),
-      toolbar(std::make_unique<NavigationToolbar>(canvas.get())) {
-    canvas->set_grid(QColor(Qt::gray), LineStyle::Dashed, GRID_WIDTH);
+    : _canvas(std::make_unique<PlotCanvas>(FIGURE_WIDTH, FIGURE_HEIGHT, FIGURE_DPI)),
+      _toolbar(std::make_unique<NavigationToolbar>(_canvas.get())) {
+    _canvas->set_grid(QColor(Qt::gray), LineStyle::Dashed, GRID_WIDTH);
     for (int row = 0; row < ROWS; ++row) {
         TraceStyle style;
         style.color = QColor(ScopeColors::PLOT_COLORS.at(static_cast<size_t>(row)));
         style.line_width = 1.0;
-        _traces.push_back(canvas->trace({}, {}, style));
+        _traces.push_back(_canvas->trace({}, {}, style));
         _traces.back()->clear();
     }
-    connect(canvas.get(), &PlotCanvas::x_range_changed, this, [this] {
+    connect(_canvas.get(), &PlotCanvas::x_range_changed, this, [this] {
         if (!_align_view()) redraw();
     });
-    connect(canvas.get(), &PlotCanvas::mouse_moved, this,
+    connect(_canvas.get(), &PlotCanvas::mouse_moved, this,
             [this](const PlotMouseEvent& event) { _hover(event); });
-    canvas->installEventFilter(this);
+    _canvas->installEventFilter(this);
 }
 
 RecordingPlot::~RecordingPlot() = default;
@@ -74,8 +75,8 @@ void RecordingPlot::set_recording(std::shared_ptr<const RecordingReader> reader)
 void RecordingPlot::bind(int row, int slot, double multiplier) {
     _rows[static_cast<size_t>(row)] = Row{_reader ? slot : -1, multiplier};
     _draw(row);
-    canvas->rescale_y();
-    canvas->request_repaint();
+    _canvas->rescale_y();
+    _canvas->request_repaint();
 }
 
 double RecordingPlot::seconds(double sample) const {
@@ -88,11 +89,11 @@ double RecordingPlot::duration() const {
 }
 
 int RecordingPlot::columns() const {
-    return std::max(1, static_cast<int>(std::lround(canvas->axes_rect().width())));
+    return std::max(1, static_cast<int>(std::lround(_canvas->axes_rect().width())));
 }
 
 std::pair<double, double> RecordingPlot::view_samples() const {
-    const auto [lower, upper] = canvas->x_range();
+    const auto [lower, upper] = _canvas->x_range();
     const double rate = _reader ? _reader->info().rate_hz : 0;
     return {lower * rate, upper * rate};
 }
@@ -100,24 +101,24 @@ std::pair<double, double> RecordingPlot::view_samples() const {
 void RecordingPlot::show_all() {
     const double end = duration();
     // set_x_range draws the traces through x_range_changed.
-    canvas->set_x_range(0, end > 0 ? end : 1);
+    _canvas->set_x_range(0, end > 0 ? end : 1);
     redraw();
-    canvas->rescale_y();
-    toolbar->reset_view_history();
-    canvas->request_repaint();
+    _canvas->rescale_y();
+    _toolbar->reset_view_history();
+    _canvas->request_repaint();
 }
 
 void RecordingPlot::centre_on(double seconds) {
-    const auto [lower, upper] = canvas->x_range();
+    const auto [lower, upper] = _canvas->x_range();
     const double half = (upper - lower) / 2;
-    canvas->set_x_range(seconds - half, seconds + half);
-    canvas->request_repaint();
+    _canvas->set_x_range(seconds - half, seconds + half);
+    _canvas->request_repaint();
 }
 
 void RecordingPlot::redraw() {
     for (int row = 0; row < ROWS; ++row) _draw(row);
     _place_marks();
-    canvas->request_repaint();
+    _canvas->request_repaint();
 }
 
 double RecordingPlot::_alignment(double width) {
@@ -141,7 +142,8 @@ bool RecordingPlot::_align_view() {
     if (std::abs(aligned_first - first) < ALIGNED && std::abs(aligned_width - width) < ALIGNED)
         return false;
     _aligning = true;
-    canvas->set_x_range(seconds(aligned_first), seconds(aligned_first + aligned_width * columns()));
+    _canvas->set_x_range(seconds(aligned_first),
+                         seconds(aligned_first + aligned_width * columns()));
     _aligning = false;
     redraw();
     return true;
@@ -226,7 +228,7 @@ void RecordingPlot::_place_marks() {
             ++total;
             auto& pool = _marks[kind];
             if (shown[kind] == pool.size())
-                pool.push_back(std::make_unique<VerticalLine>(canvas.get(), KIND_COLORS[kind],
+                pool.push_back(std::make_unique<VerticalLine>(_canvas.get(), KIND_COLORS[kind],
                                                               LineStyle::Solid, MARK_WIDTH));
             VerticalLine& mark = *pool[shown[kind]++];
             mark.set_x(seconds(static_cast<double>(event.sample)));
@@ -252,7 +254,7 @@ std::optional<size_t> RecordingPlot::event_at(double pixel_x) const {
     const auto& events = _reader->events();
     for (size_t k = 0; k < events.size(); ++k) {
         const double x = seconds(static_cast<double>(events[k].sample));
-        const double distance = std::abs(canvas->data_to_pixel({x, 0}).x() - pixel_x);
+        const double distance = std::abs(_canvas->data_to_pixel({x, 0}).x() - pixel_x);
         if (distance <= best) {
             best = distance;
             nearest = k;
@@ -280,8 +282,8 @@ QString RecordingPlot::event_text(size_t index) const {
 void RecordingPlot::_hover(const PlotMouseEvent& event) {
     const std::optional<size_t> found = event_at(event.pixel.x());
     if (found) {
-        QToolTip::showText(canvas->mapToGlobal(event.pixel.toPoint()), event_text(*found),
-                           canvas.get());
+        QToolTip::showText(_canvas->mapToGlobal(event.pixel.toPoint()), event_text(*found),
+                           _canvas.get());
         _tooltip_shown = true;
     } else if (_tooltip_shown) {
         QToolTip::hideText();
@@ -290,7 +292,7 @@ void RecordingPlot::_hover(const PlotMouseEvent& event) {
 }
 
 void RecordingPlot::_zoom_at(double x, double factor) {
-    const auto [lower, upper] = canvas->x_range();
+    const auto [lower, upper] = _canvas->x_range();
     const double least = seconds(LEAST_SAMPLES);
     double new_lower = x - (x - lower) * factor;
     double new_upper = x + (upper - x) * factor;
@@ -299,21 +301,26 @@ void RecordingPlot::_zoom_at(double x, double factor) {
         new_lower = middle - least / 2;
         new_upper = middle + least / 2;
     }
-    canvas->set_x_range(new_lower, new_upper);
-    canvas->request_repaint();
+    _canvas->set_x_range(new_lower, new_upper);
+    _canvas->request_repaint();
 }
 
 bool RecordingPlot::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == canvas.get() && event->type() == QEvent::Wheel && _reader) {
+    if (watched == _canvas.get() && event->type() == QEvent::Wheel && _reader) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const double notches = wheel->angleDelta().y() / 120.0;
         if (notches != 0) {
-            const QPointF data = canvas->pixel_to_data(wheel->position());
+            const QPointF data = _canvas->pixel_to_data(wheel->position());
             _zoom_at(data.x(), std::pow(WHEEL_ZOOM, notches));
         }
         return true;
     }
     // A new width: as many columns as it now has pixels.
-    if (watched == canvas.get() && event->type() == QEvent::Resize && _reader) redraw();
+    if (watched == _canvas.get() && event->type() == QEvent::Resize && _reader) redraw();
     return QObject::eventFilter(watched, event);
+}
+
+void RecordingPlot::place_in(QBoxLayout& layout) const {
+    layout.addWidget(_toolbar.get());
+    layout.addWidget(_canvas.get(), 1);
 }

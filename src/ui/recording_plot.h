@@ -11,6 +11,7 @@
 #include "control_choices.h"
 
 class NavigationToolbar;
+class QBoxLayout;
 class PlotCanvas;
 class PlotTrace;
 class RecordingReader;
@@ -81,8 +82,10 @@ public:
     PlotTrace* trace(int row) const { return _traces[static_cast<size_t>(row)]; }
     int marks_shown() const;
 
-    std::unique_ptr<PlotCanvas> canvas;
-    std::unique_ptr<NavigationToolbar> toolbar;
+    // The toolbar above the plot, added to the viewer's layout, which the plot then fills.
+    void place_in(QBoxLayout& layout) const;
+    // The plot itself, for the viewer's cursors, which draw on it too.
+    PlotCanvas* canvas() const { return _canvas.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +106,8 @@ private:
     void _hover(const PlotMouseEvent& event);
     void _zoom_at(double x, double factor);
 
+    std::unique_ptr<PlotCanvas> _canvas;
+    std::unique_ptr<NavigationToolbar> _toolbar;
     std::shared_ptr<const RecordingReader> _reader;
     std::array<Row, ROWS> _rows{};
     std::vector<PlotTrace*> _traces;

@@ -50,8 +50,7 @@ RecordingViewer::RecordingViewer(QWidget* form)
     _saver->start();
     auto* plot_layout = new QVBoxLayout();
     plot_layout->setContentsMargins(0, 0, 0, 0);
-    plot_layout->addWidget(_plot->toolbar.get());
-    plot_layout->addWidget(_plot->canvas.get(), 1);
+    _plot->place_in(*plot_layout);
     form_widget<QWidget>(form, QStringLiteral("widget_plot_record"))->setLayout(plot_layout);
 
     _table = std::make_unique<ScopeTable>(
@@ -120,9 +119,9 @@ bool RecordingViewer::open(const QString& path) {
         reader = std::make_shared<const RecordingReader>(path);
     } catch (const RecordingReadError& error) {
         qCWarning(logger()).noquote()
-            << QStringLiteral("Can't open the recording %1: %2").arg(path, error.english);
+            << QStringLiteral("Can't open the recording %1: %2").arg(path, error.english());
         LabelReport::show_error(_label_record_open,
-                                QStringLiteral("Ошибка открытия записи: ") + error.russian);
+                                QStringLiteral("Ошибка открытия записи: ") + error.russian());
         return false;
     }
     _reader = std::move(reader);

@@ -78,8 +78,8 @@ void RecordingViewer::save_range() {
             english = QString::fromStdString(error.what());
             russian = error.russian();
         } catch (const RecordingReadError& error) {
-            english = error.english;
-            russian = error.russian;
+            english = error.english();
+            russian = error.russian();
         }
         queue_call(this, [this, saved, english, russian] {
             _button_record_save_range->setEnabled(true);
@@ -119,8 +119,8 @@ std::variant<Series, QString> RecordingViewer::field_samples(const QString& fiel
     try {
         if (count > 0) _reader->read(slot, first, count, values.data());
     } catch (const RecordingReadError& error) {
-        qCWarning(logger()).noquote() << QStringLiteral("Recording not read: ") + error.english;
-        return QStringLiteral("Запись не прочитана: ") + error.russian;
+        qCWarning(logger()).noquote() << QStringLiteral("Recording not read: ") + error.english();
+        return QStringLiteral("Запись не прочитана: ") + error.russian();
     }
     return values;
 }

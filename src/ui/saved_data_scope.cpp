@@ -31,31 +31,33 @@ QVector<double> SavedDataScope::frame_times(int n) {
 }
 
 bool SavedDataScope::_drawn(int num) const {
-    return _scope.channel_bind[num] != ScopeCanvas::UNBOUND && _scope.trace_visible(num) &&
+    return _scope.channel_bind(num) != ScopeCanvas::UNBOUND && _scope.trace_visible(num) &&
            num < _table.rows();
 }
 
 void SavedDataScope::_show_reference() {
-    if (reference_traces.empty()) {
+    if (_reference_traces.empty()) {
         if (!reference()) return;
-        for (PlotTrace* trace : _scope.plots)
-            reference_traces.push_back(
-                _scope.canvas->trace({}, {}, reference_style(trace->color(), trace->line_width())));
+        for (int num = 0; num < _scope.num_plots; ++num) {
+            const PlotTrace& trace = _scope.trace(num);
+            _reference_traces.push_back(
+                _scope.canvas()->trace({}, {}, reference_style(trace.color(), trace.line_width())));
+        }
     }
     const QVector<double> x = reference() ? frame_times(reference()->length) : QVector<double>();
     for (int num = 0; num < _scope.num_plots; ++num) {
-        PlotTrace* trace = reference_traces[static_cast<size_t>(num)];
+        PlotTrace* trace = _reference_traces[static_cast<size_t>(num)];
         if (!reference() || !_drawn(num)) {
             trace->clear();
             continue;
         }
-        const Series& values = reference()->series[static_cast<size_t>(_scope.channel_bind[num])];
-        const double coef = _scope.multiply_coef[num];
+        const Series& values = reference()->series[static_cast<size_t>(_scope.channel_bind(num))];
+        const double coef = _scope.multiply_coef(num);
         QVector<double> y(values.size());
         for (int k = 0; k < values.size(); ++k) y[k] = values[k] * coef;
         trace->set_data(x, std::move(y));
     }
-    _set_legend(_scope.canvas.get(), reference_traces.front()->color());
+    _set_legend(_scope.canvas(), _reference_traces.front()->color());
     _scope.redraw();
 }
 
@@ -63,14 +65,14 @@ QString SavedDataScope::_write_csv(const QString& title) {
     std::vector<CsvWriter::Column> columns;
     for (int num = 0; num < _scope.num_plots; ++num) {
         if (!_drawn(num)) continue;
-        const int field = _scope.channel_bind[num];
+        const int field = _scope.channel_bind(num);
         CsvWriter::Column column;
         column.name = _table.layout().fields_map[static_cast<size_t>(field)].first;
-        column.values = _scope.plots[static_cast<size_t>(num)]->y_data();
+        column.values = _scope.trace(num).y_data();
         columns.push_back(std::move(column));
     }
     if (extra_columns)
         for (CsvWriter::Column& column : extra_columns()) columns.push_back(std::move(column));
     return CsvWriter::write(title, QStringLiteral("data_"), QDateTime::currentDateTime(),
-                            _scope.data_x, columns);
+                            _scope.data_x(), columns);
 }

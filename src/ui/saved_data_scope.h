@@ -18,8 +18,11 @@ class SavedDataScope : public SavedDataController {
 public:
     SavedDataScope(QWidget* form, ScopeCanvas& scope, ScopeTable& table);
 
-    // One reference trace per channel, made with the first reference.
-    std::vector<PlotTrace*> reference_traces;
+    // The reference trace of each channel, made with the first reference (none before).
+    int reference_count() const { return static_cast<int>(_reference_traces.size()); }
+    const PlotTrace& reference_trace(int num) const {
+        return *_reference_traces.at(static_cast<size_t>(num));
+    }
     // Columns the CSV writes after the channels' (the computed channels'); may be empty.
     std::function<std::vector<CsvWriter::Column>()> extra_columns;
 
@@ -34,6 +37,8 @@ private:
     // Whether channel num is drawn now: bound, on and in a shown row.
     bool _drawn(int num) const;
 
+    // One reference trace per channel.
+    std::vector<PlotTrace*> _reference_traces;
     ScopeCanvas& _scope;
     ScopeTable& _table;
 };

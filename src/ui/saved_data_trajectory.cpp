@@ -34,16 +34,16 @@ SavedDataTrajectory::SavedDataTrajectory(QWidget* form, Canvas2D& views,
           form_widget<QCheckBox>(form, QStringLiteral("check_box_color_by_error_2d"))),
       _views(views),
       _session(session) {
-    error_path = views.canvas->color_path(ERROR_SCALE_LABEL);
+    _error_path = views.canvas()->color_path(ERROR_SCALE_LABEL);
     _check_box_color_by_error_2d->setChecked(false);
     connect(_check_box_color_by_error_2d, &QCheckBox::toggled, this,
             [this](bool on) { set_color_by_error(on); });
     views.on_path_set = [this] {
-        if (error_path->visible()) _update_error_path();
+        if (_error_path->visible()) _update_error_path();
     };
 
     // After the tab's own handlers: the reference follows the time rows and the point step.
-    TimeViewBox& box = *views.time_view_box;
+    TimeViewBox& box = views.time_view_box();
     connect(&box, &TimeViewBox::ticked, this, [this] { _show_reference(); });
     connect(&box, &TimeViewBox::multiplier_chosen, this, [this] { _show_reference(); });
     connect(form_widget<QComboBox>(form, QStringLiteral("combo_box_2d_frequency_view")),
@@ -60,9 +60,9 @@ void SavedDataTrajectory::repaint_path_when_shown() {
 }
 
 void SavedDataTrajectory::_repaint_path_if_due() {
-    if (!_path_repaint_due || !_views.canvas->isVisible()) return;
+    if (!_path_repaint_due || !_views.canvas()->isVisible()) return;
     _path_repaint_due = false;
-    _views.canvas->request_repaint();
+    _views.canvas()->request_repaint();
 }
 
 bool SavedDataTrajectory::colors_by_error() const {
@@ -73,62 +73,61 @@ void SavedDataTrajectory::set_color_by_error(bool on) {
     Canvas2D& views = _views;
     if (_check_box_color_by_error_2d->isChecked() != on)
         _check_box_color_by_error_2d->setChecked(on);
-    views.plot_pos->set_visible(!on);
-    error_path->set_visible(on);
+    views.show_path(!on);
+    _error_path->set_visible(on);
     if (on) _update_error_path();
-    views.canvas->request_repaint();
+    views.canvas()->request_repaint();
 }
 
 void SavedDataTrajectory::_update_error_path() {
     const Canvas2D& views = _views;
-    const QVector<double>& x = views.plot_pos->x_data();
-    const QVector<double>& y = views.plot_pos->y_data();
-    const QVector<double>& ref_x = views.plot_pos_ref->x_data();
-    const QVector<double>& ref_y = views.plot_pos_ref->y_data();
+    const QVector<double>& x = views.path().x_data();
+    const QVector<double>& y = views.path().y_data();
+    const QVector<double>& ref_x = views.reference_path().x_data();
+    const QVector<double>& ref_y = views.reference_path().y_data();
     const int n = std::min({x.size(), y.size(), ref_x.size(), ref_y.size()});
     QVector<double> error(n);
     for (int k = 0; k < n; ++k) error[k] = std::hypot(ref_x[k] - x[k], ref_y[k] - y[k]);
-    error_path->set_data(x, y, std::move(error));
+    _error_path->set_data(x, y, std::move(error));
 }
 
 void SavedDataTrajectory::_show_reference() {
     Canvas2D& views = _views;
-    if (!reference_path) {
+    if (!_reference_path) {
         if (!reference()) return;
-        TraceStyle path_style = reference_style(REFERENCE_PATH_COLOR, views.plot_pos->line_width());
+        TraceStyle path_style = reference_style(REFERENCE_PATH_COLOR, views.path().line_width());
         path_style.color = REFERENCE_PATH_COLOR;
-        reference_path = views.canvas->trace({}, {}, path_style);
+        _reference_path = views.canvas()->trace({}, {}, path_style);
         for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
-            PlotTrace* trace = views.plots_time[static_cast<size_t>(i)];
-            reference_time[static_cast<size_t>(i)] = views.canvas_time->trace(
-                {}, {}, reference_style(trace->color(), trace->line_width()));
+            const PlotTrace& trace = views.time_trace(i);
+            _reference_time[static_cast<size_t>(i)] = views.canvas_time()->trace(
+                {}, {}, reference_style(trace.color(), trace.line_width()));
         }
     }
     if (!reference()) {
-        reference_path->clear();
-        for (PlotTrace* trace : reference_time) trace->clear();
+        _reference_path->clear();
+        for (PlotTrace* trace : _reference_time) trace->clear();
     } else {
         const std::vector<Series>& series = reference()->series;
         const int step = std::max(1, views.point_step());
-        reference_path->set_data(
+        _reference_path->set_data(
             thinned(series[Plot2D::POSITION_INDEX], step),
             thinned(series[Plot2D::SERIES_PER_AXIS + Plot2D::POSITION_INDEX], step));
         QVector<double> time(reference()->length);
         for (int k = 0; k < time.size(); ++k) time[k] = Plot2D::sample_time(k);
         for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
-            PlotTrace* trace = reference_time[static_cast<size_t>(i)];
-            if (!views.time_view_box->is_on(i)) {
+            PlotTrace* trace = _reference_time[static_cast<size_t>(i)];
+            if (!views.time_view_box().is_on(i)) {
                 trace->clear();
                 continue;
             }
-            trace->set_data(time,
-                            thinned(series[static_cast<size_t>(i)], 1, views.multiply_coef[i]));
+            trace->set_data(time, thinned(series[static_cast<size_t>(i)], 1, views.multiplier(i)));
         }
     }
-    _set_legend(views.canvas, REFERENCE_PATH_COLOR);
-    _set_legend(views.canvas_time, reference_time.front()->color());
-    views.canvas->request_repaint();
-    views.canvas_time->request_repaint();
+    _set_legend(views.canvas(), REFERENCE_PATH_COLOR);
+    _set_legend(views.canvas_time(), _reference_time.front()->color());
+    views.canvas()->request_repaint();
+    views.canvas_time()->request_repaint();
 }
 
 QString SavedDataTrajectory::_write_csv(const QString& title) {

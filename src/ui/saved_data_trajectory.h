@@ -33,10 +33,11 @@ public:
     // Whether «Цвет по ошибке» is ticked.
     bool colors_by_error() const;
 
-    // Made with the first reference.
-    PlotTrace* reference_path = nullptr;
-    std::array<PlotTrace*, Plot2D::NUMBER_OF_SERIES> reference_time{};
-    ColorPath* error_path;
+    // The reference's X-Y path and time trace i, made with the first reference (null before).
+    const PlotTrace* reference_path() const { return _reference_path; }
+    const PlotTrace* reference_time(int i) const { return _reference_time[static_cast<size_t>(i)]; }
+    // The X-Y path coloured by the position error.
+    const ColorPath& error_path() const { return *_error_path; }
 
 protected:
     void _show_reference() override;
@@ -49,6 +50,9 @@ private:
     // A path repaint waits for its view to be shown.
     void _repaint_path_if_due();
 
+    PlotTrace* _reference_path = nullptr;
+    std::array<PlotTrace*, Plot2D::NUMBER_OF_SERIES> _reference_time{};
+    ColorPath* _error_path;
     QCheckBox* _check_box_color_by_error_2d;
     Canvas2D& _views;
     AcquisitionSession& _session;

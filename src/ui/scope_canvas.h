@@ -11,6 +11,7 @@
 #include "series.h"
 
 class AcquisitionSession;
+class QBoxLayout;
 class NavigationToolbar;
 class PlotCanvas;
 class PlotTrace;
@@ -71,24 +72,47 @@ public:
     // Record of the shown frame drawn at x = 0 (its trigger), -1 for a free-running frame.
     int origin_record() const { return _origin_record; }
 
-    // Owned widgets; the window lays them out, and they go when the scope display goes.
-    std::unique_ptr<PlotCanvas> canvas;
-    std::unique_ptr<NavigationToolbar> toolbar;
+    // The toolbar above the plot, added to the tab's layout, which the plot then fills.
+    void place_in(QBoxLayout& layout) const;
+    // The plot itself, for the tab's parts that draw on it too (saved data, computed channels,
+    // cursors).
+    PlotCanvas* canvas() const { return _canvas.get(); }
+    // Trace plot_num as last drawn.
+    const PlotTrace& trace(int plot_num) const { return *_plots.at(static_cast<size_t>(plot_num)); }
+    // Times of the shown frame's samples, in seconds.
+    const QVector<double>& data_x() const { return _data_x; }
+    // The field channel plot_num shows (UNBOUND: none), and its multiplier.
+    int channel_bind(int plot_num) const { return _channel_bind.at(static_cast<size_t>(plot_num)); }
+    double multiply_coef(int plot_num) const {
+        return _multiply_coef.at(static_cast<size_t>(plot_num));
+    }
+    // Channel plot_num shows nothing any more, and its trace is hidden and empty.
+    void unbind(int plot_num);
+    // Full-resolution times and raw samples trace plot_num was last drawn from (shared, not
+    // copied).
+    const std::pair<QVector<double>, Series>& shown_samples(int plot_num) const {
+        return _shown_samples.at(static_cast<size_t>(plot_num));
+    }
+    // Whether the dashed mark of a triggered frame's trigger shows at x = 0.
+    bool trigger_mark_shown() const;
+
     const int num_plots;
-    std::vector<PlotTrace*> plots;
     const int step_size;
-    QVector<double> data_x;
-    std::vector<int> channel_bind;
-    std::vector<double> multiply_coef;
-    // Dashed mark of a triggered frame's trigger at x = 0; hidden for free-running frames.
-    std::unique_ptr<VerticalLine> trigger_line;
-    // Full-resolution times and raw samples each trace was last drawn from (shared, not copied).
-    std::vector<std::pair<QVector<double>, Series>> shown_samples;
 
 private:
     void _fill_data_x();
     void _set_origin(int record);
 
+    // Owned widgets; the tab lays them out, and they go when the scope display goes.
+    std::unique_ptr<PlotCanvas> _canvas;
+    std::unique_ptr<NavigationToolbar> _toolbar;
+    std::vector<PlotTrace*> _plots;
+    QVector<double> _data_x;
+    std::vector<int> _channel_bind;
+    std::vector<double> _multiply_coef;
+    // Dashed mark of a triggered frame's trigger at x = 0; hidden for free-running frames.
+    std::unique_ptr<VerticalLine> _trigger_line;
+    std::vector<std::pair<QVector<double>, Series>> _shown_samples;
     AcquisitionSession& _session;
     double _time_to_show;
     int _origin_record = -1;

@@ -40,8 +40,7 @@ ScopeTab::ScopeTab(QWidget* form, AcquisitionSession& session, int channels)
       _canvas(std::make_unique<ScopeCanvas>(session, channels, 1)) {
     auto* plot_layout = new QVBoxLayout();
     plot_layout->setContentsMargins(0, 0, 0, 0);
-    plot_layout->addWidget(_canvas->toolbar.get());
-    plot_layout->addWidget(_canvas->canvas.get(), 1);
+    _canvas->place_in(*plot_layout);
     _widget_plot->setLayout(plot_layout);
 
     _table = std::make_unique<ScopeTable>(
@@ -80,16 +79,16 @@ void ScopeTab::_build_cursors(QWidget* form) {
     MathChannels& math = *_math;
     auto source = [&scope, &table, &math] {
         ReadoutFrame frame;
-        frame.times = scope.data_x;
+        frame.times = scope.data_x();
         for (int i = 0; i < scope.num_plots; ++i) {
             const bool on =
-                i < table.rows() && table.is_on(i) && scope.channel_bind[i] != ScopeCanvas::UNBOUND;
+                i < table.rows() && table.is_on(i) && scope.channel_bind(i) != ScopeCanvas::UNBOUND;
             if (!on) continue;
-            const auto& [times, values] = scope.shown_samples[i];
+            const auto& [times, values] = scope.shown_samples(i);
             frame.channels.push_back({CursorReadout::row_heading(i + 1, table.field_text(i)),
                                       times,
                                       values,
-                                      scope.multiply_coef[i],
+                                      scope.multiply_coef(i),
                                       i + 1,
                                       QColor(ScopeColors::PLOT_COLORS.at(i)),
                                       {}});
@@ -97,7 +96,7 @@ void ScopeTab::_build_cursors(QWidget* form) {
         for (int row = 0; row < MathChannels::ROWS; ++row) {
             if (!math.is_on(row) || math.values(row).isEmpty()) continue;
             frame.channels.push_back({math.heading(row),
-                                      scope.data_x,
+                                      scope.data_x(),
                                       {},
                                       1,
                                       MathChannels::NUMBER_BASE + row + 1,
@@ -106,7 +105,7 @@ void ScopeTab::_build_cursors(QWidget* form) {
         }
         return frame;
     };
-    _cursors = std::make_unique<CursorReadout>(scope.canvas.get(), w, source, scope.num_plots);
+    _cursors = std::make_unique<CursorReadout>(scope.canvas(), w, source, scope.num_plots);
     for (int row = 0; row < MathChannels::ROWS; ++row)
         w.step_channel->addItem(QStringLiteral("M%1").arg(row + 1),
                                 MathChannels::NUMBER_BASE + row + 1);
@@ -160,7 +159,7 @@ void ScopeTab::refresh() {
 std::vector<int> ScopeTab::ticked_fields() const {
     std::vector<int> fields;
     for (int i = 0; i < _table->rows() && i < _canvas->num_plots; ++i) {
-        const int field = _canvas->channel_bind[i];
+        const int field = _canvas->channel_bind(i);
         if (!_table->is_on(i) || field == ScopeCanvas::UNBOUND) continue;
         if (std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
     }
@@ -235,7 +234,7 @@ void ScopeTab::show_opened(const ExportReader::Opened& opened) {
 
     _session.show_frame(opened.series);
     for (int num = 0; num < scope.num_plots; ++num) {
-        const int field = scope.channel_bind[num];
+        const int field = scope.channel_bind(num);
         if (field == ScopeCanvas::UNBOUND || !scope.trace_visible(num)) continue;
         scope.update_data(num, opened.series[static_cast<size_t>(field)], false);
     }

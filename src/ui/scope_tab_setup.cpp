@@ -40,9 +40,7 @@ void ScopeTab::apply_setup(const Setup::Scope& part) {
             // A hidden row keeps its choice in the picker only, as after fewer channels.
             _table->choose_field(i, row.field, true);
         } else if (!_table->choose_field(i, row.field) || !row.field) {
-            _canvas->hide_plot(i);
-            _canvas->channel_bind[i] = ScopeCanvas::UNBOUND;
-            _canvas->remove_plot(i);
+            _canvas->unbind(i);
             change_view(i);
         }
     }

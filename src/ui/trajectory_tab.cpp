@@ -53,11 +53,6 @@ QWidget* plot_page(NavigationToolbar* toolbar, PlotCanvas* plot) {
     return page;
 }
 
-void set_rulers_active(Canvas2D& views, bool active) {
-    views.ruler->active = active;
-    views.ruler_time->active = active;
-}
-
 std::unique_ptr<PlotCanvas> make_plot() {
     return std::make_unique<PlotCanvas>(FIGURE_WIDTH, FIGURE_HEIGHT, FIGURE_DPI);
 }
@@ -111,9 +106,9 @@ void TrajectoryTab::_init_2d_widgets() {
 
     auto* time_page = new QWidget();
     auto* time_row = new QHBoxLayout(time_page);
-    time_row->addWidget(plot_page(views.toolbar_time, views.canvas_time), 1);
-    time_row->addWidget(views.time_view_box->widget(), 0, Qt::AlignTop);
-    QWidget* trajectory_page = plot_page(views.toolbar, views.canvas);
+    time_row->addWidget(plot_page(_toolbar_time.get(), _canvas_time.get()), 1);
+    time_row->addWidget(views.time_view_box().widget(), 0, Qt::AlignTop);
+    QWidget* trajectory_page = plot_page(_toolbar_plot.get(), _canvas_plot.get());
 
     _layout_plot_2d = new QStackedLayout();
     _layout_plot_2d->insertWidget(0, trajectory_page);
@@ -150,7 +145,7 @@ void TrajectoryTab::_init_2d_widgets() {
 
     connect(_button_save_data_2d, &QPushButton::clicked, this, [this] { save_to_file_2d(); });
 
-    TimeViewBox& box = *_views->time_view_box;
+    TimeViewBox& box = _views->time_view_box();
     for (int num = 0; num < box.rows(); ++num) box.set_on(num, true);
     connect(&box, &TimeViewBox::ticked, this, [this](int num) { change_2d_time_view(num); });
     connect(&box, &TimeViewBox::multiplier_chosen, this,
@@ -170,9 +165,8 @@ void TrajectoryTab::change_2d_view(int view) {
 
 void TrajectoryTab::start_2d() {
     Canvas2D& views = *_views;
-    set_rulers_active(views, false);
-    views.ruler->remove();
-    views.ruler_time->remove();
+    views.set_rulers_active(false);
+    views.remove_rulers();
     _session.start_capture();
     _button_start_2d->setEnabled(false);
     _button_stop_2d->setEnabled(true);
@@ -186,7 +180,7 @@ void TrajectoryTab::start_2d() {
 
 void TrajectoryTab::stop_2d() {
     Canvas2D& views = *_views;
-    set_rulers_active(views, true);
+    views.set_rulers_active(true);
     views.stop();
     _button_start_2d->setEnabled(true);
     _button_stop_2d->setEnabled(false);
@@ -198,7 +192,7 @@ void TrajectoryTab::stop_2d() {
 
 void TrajectoryTab::pause_2d() {
     Canvas2D& views = *_views;
-    set_rulers_active(views, true);
+    views.set_rulers_active(true);
     views.pause();
     _button_start_2d->setEnabled(true);
     _button_stop_2d->setEnabled(true);
@@ -221,12 +215,12 @@ void TrajectoryTab::choose_2d_frequency() {
 
 void TrajectoryTab::change_2d_time_view(int num) {
     Canvas2D& views = *_views;
-    views.time_set_view(num, views.time_view_box->is_on(num));
+    views.time_set_view(num, views.time_view_box().is_on(num));
 }
 
 void TrajectoryTab::change_2d_time_multiply_coef(int num) {
     Canvas2D& views = *_views;
-    views.time_set_multiply_coef(num, views.time_view_box->multiplier(num));
+    views.time_set_multiply_coef(num, views.time_view_box().multiplier(num));
 }
 
 void TrajectoryTab::save_to_file_2d() {
@@ -295,8 +289,8 @@ void TrajectoryTab::show_opened(const ExportReader::Opened& opened) {
     // the path fitted, each plot rendered once.
     views.update_data();
     stop_2d();
-    views.canvas->rescale();
-    views.toolbar->reset_view_history();
+    _canvas_plot->rescale();
+    _toolbar_plot->reset_view_history();
     _saved_data->repaint_path_when_shown();
     _button_start_2d->setEnabled(_connected);
     _label_warnings_2d->setText(QString());
@@ -310,7 +304,7 @@ void TrajectoryTab::_build_cursors(QWidget* form) {
     AcquisitionSession& session = _session;
     auto source = [&views, &session] {
         ReadoutFrame frame;
-        const TimeViewBox& box = *views.time_view_box;
+        const TimeViewBox& box = views.time_view_box();
         const AcquisitionSession::Capture capture = session.capture();
         frame.times = capture.time;
         for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
@@ -319,18 +313,18 @@ void TrajectoryTab::_build_cursors(QWidget* form) {
                 {CursorReadout::row_heading(i + 1, box.name(i)),
                  frame.times,
                  capture.series[static_cast<size_t>(i)],
-                 views.multiply_coef[i].load(),
+                 views.multiplier(i),
                  i + 1,
                  QColor(TimeViewColors::PLOT_COLORS.at(static_cast<size_t>(i))),
                  {}});
         }
         return frame;
     };
-    _cursors = std::make_unique<CursorReadout>(views.canvas_time, w, source);
+    _cursors = std::make_unique<CursorReadout>(_canvas_time.get(), w, source);
     _cursors->set_panel_allowed(_radio_button_time_2d->isChecked());
 
     const auto refresh = [this] { _capture_shown(); };
-    const TimeViewBox& box = *views.time_view_box;
+    const TimeViewBox& box = views.time_view_box();
     connect(&box, &TimeViewBox::ticked, this, refresh);
     connect(&box, &TimeViewBox::multiplier_chosen, this, refresh);
     connect(_radio_button_time_2d, &QRadioButton::toggled, this, [this] {

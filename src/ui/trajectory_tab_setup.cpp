@@ -18,7 +18,7 @@ Setup::Trajectory TrajectoryTab::setup_part() const {
     part.point_step = _combo_box_2d_frequency_view->currentText().toInt();
     part.view =
         _radio_button_time_2d->isChecked() ? ControlChoices::VIEW_TIME : ControlChoices::VIEW_XY;
-    const TimeViewBox& box = *_views->time_view_box;
+    const TimeViewBox& box = _views->time_view_box();
     for (int i = 0; i < ControlChoices::TIME_VIEW_ROWS; ++i) {
         part.time_rows[static_cast<size_t>(i)] = {box.is_on(i), box.multiplier(i)};
     }
@@ -40,7 +40,7 @@ void TrajectoryTab::apply_setup(const Setup::Trajectory& part) {
     else
         _radio_button_traj_2d->setChecked(true);
 
-    TimeViewBox& box = *_views->time_view_box;
+    TimeViewBox& box = _views->time_view_box();
     for (int i = 0; i < ControlChoices::TIME_VIEW_ROWS; ++i) {
         const Setup::TimeRow& row = part.time_rows[static_cast<size_t>(i)];
         box.set_on(i, row.on);

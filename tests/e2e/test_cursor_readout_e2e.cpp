@@ -16,6 +16,7 @@
 #include "acquisition_session.h"
 #include "cursor_readout.h"
 #include "export_writer.h"
+#include "form_widget.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "scope_canvas.h"
@@ -62,7 +63,7 @@ protected:
 
     template <typename T>
     T* find(const char* name) {
-        return window.findChild<T*>(name);
+        return form_widget<T>(&window, QString::fromLatin1(name));
     }
 
     bool shown_equals(int ch, const std::vector<qint32>& raw, double coef) {

@@ -19,6 +19,7 @@
 
 #include "acquisition_session.h"
 #include "axis_exciter.h"
+#include "form_widget.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
 #include "plot_data.h"
@@ -26,6 +27,7 @@
 #include "scope_canvas.h"
 #include "stacked_plots.h"
 #include "standin_process.h"
+#include "trajectory_tab.h"
 #include "tree_combo_box.h"
 #include "window_form.h"
 
@@ -35,9 +37,7 @@ const QString SAVED = QStringLiteral("Сохранено в: ");
 
 template <typename T>
 T* child(QWidget* window, const char* name) {
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
+    return form_widget<T>(window, QString::fromLatin1(name));
 }
 
 // All points of the plot's traces, which must all be finite where drawn.
@@ -262,6 +262,11 @@ TEST_F(FrequencyTabEndToEnd, SaysWhyNothingCanBeComputed) {
     source->setCurrentIndex(source->findText(QStringLiteral("Запись 2D")));
     ASSERT_TRUE(input->select_item(QStringLiteral("Скорость X")));
     ASSERT_TRUE(output->select_item(QStringLiteral("Позиция X")));
+    EXPECT_EQ(computed(), QStringLiteral("Нет данных: запись 2D ещё не сделана"));
+    // A running capture still grows: it is analysed once stopped or paused.
+    window->trajectory_tab().start_2d();
+    EXPECT_EQ(computed(), QStringLiteral("Запись 2D идёт: нажмите «Стоп» или «Пауза»"));
+    window->trajectory_tab().stop_2d();
     EXPECT_EQ(computed(), QStringLiteral("Нет данных: запись 2D ещё не сделана"));
 
     // The scope frame of a running stream: a spectrum of its 0.5 s, and a frame too short

@@ -27,6 +27,7 @@
 #include "control_choice.h"
 #include "cursor_readout.h"
 #include "export_writer.h"
+#include "form_widget.h"
 #include "frequency_tab.h"
 #include "oscilloscope.h"
 #include "plot_canvas.h"
@@ -66,9 +67,7 @@ protected:
 
     template <typename T>
     T* find(const QString& name) {
-        T* found = window.findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return form_widget<T>(&window, name);
     }
     QLabel* label() { return find<QLabel>("label_record_open"); }
 
@@ -139,8 +138,8 @@ TEST_F(RecordingViewerTest, OpensWithItsLengthAndFieldsAndNothingBound) {
         }
         EXPECT_EQ(leaves, SmallRecording::slot_count());
     }
-    EXPECT_DOUBLE_EQ(plot().canvas->x_range().first, 0);
-    EXPECT_DOUBLE_EQ(plot().canvas->x_range().second, 5);
+    EXPECT_DOUBLE_EQ(plot().canvas()->x_range().first, 0);
+    EXPECT_DOUBLE_EQ(plot().canvas()->x_range().second, 5);
 }
 
 TEST_F(RecordingViewerTest, TracesAreTheEnvelopeOfEverySampleAtEveryZoom) {
@@ -149,7 +148,7 @@ TEST_F(RecordingViewerTest, TracesAreTheEnvelopeOfEverySampleAtEveryZoom) {
     ASSERT_TRUE(viewer().open(path("rec.h5")));
     const int slot = 1;
     bind(1, slot, 0.1);
-    PlotCanvas& canvas = *plot().canvas;
+    PlotCanvas& canvas = *plot().canvas();
     const double pointer_y = canvas.axes_rect().center().y();
 
     // The whole recording, then narrower views by the wheel: down to a few samples a column,
@@ -191,16 +190,16 @@ TEST_F(RecordingViewerTest, EventsAreMarkedAndSteppedThrough) {
     ASSERT_TRUE(viewer().open(path("rec.h5")));
     EXPECT_EQ(plot().marks_shown(), 3);
     // Hover over the gap's mark: its kind, count and time of day.
-    const double gap_x = plot().canvas->data_to_pixel({2.5, 0}).x();
+    const double gap_x = plot().canvas()->data_to_pixel({2.5, 0}).x();
     const auto hovered = plot().event_at(gap_x + 2);
     ASSERT_TRUE(hovered.has_value());
     EXPECT_EQ(plot().event_text(*hovered),
               QStringLiteral("пропуск: не записано записей: 17, t = 2.500000 с (10:20:32.500)"));
     EXPECT_FALSE(plot().event_at(gap_x + 40).has_value());
 
-    plot().canvas->set_x_range(0, 0.5);
+    plot().canvas()->set_x_range(0, 0.5);
     auto centre = [&] {
-        const auto [lower, upper] = plot().canvas->x_range();
+        const auto [lower, upper] = plot().canvas()->x_range();
         return (lower + upper) / 2;
     };
     auto* next = find<QPushButton>("button_record_next_event");
@@ -208,7 +207,8 @@ TEST_F(RecordingViewerTest, EventsAreMarkedAndSteppedThrough) {
     for (double expected : {1.0, 2.5, 4.0, 4.0}) {
         next->click();
         EXPECT_NEAR(centre(), expected, 1e-9);
-        EXPECT_NEAR(plot().canvas->x_range().second - plot().canvas->x_range().first, 0.5, 1e-9);
+        EXPECT_NEAR(plot().canvas()->x_range().second - plot().canvas()->x_range().first, 0.5,
+                    1e-9);
     }
     for (double expected : {2.5, 1.0, 1.0}) {
         previous->click();

@@ -248,12 +248,12 @@ TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
     EXPECT_EQ(form.combo_box_2d_x->currentText(), "2");
     EXPECT_EQ(form.combo_box_2d_y->currentText(), "3");
     EXPECT_FALSE(window->session().capture_active());
-    EXPECT_TRUE(views.ruler->active);
+    EXPECT_TRUE(views.ruler().active);
     // X is the lower axis: the capture's Y series come first.
     for (int s = 0; s < Plot2D::NUMBER_OF_SERIES; ++s) {
         const Series& expected =
             saved[static_cast<size_t>((s + Plot2D::SERIES_PER_AXIS) % Plot2D::NUMBER_OF_SERIES)];
-        const PlotTrace* trace = views.plots_time[static_cast<size_t>(s)];
+        const PlotTrace* trace = &views.time_trace(s);
         ASSERT_EQ(trace->size(), expected.size()) << s;
         for (int k = 0; k < expected.size(); k += 997) {
             EXPECT_EQ(trace->y_data()[k], expected[k]) << s << " " << k;
@@ -261,23 +261,23 @@ TEST_F(SavedDataTest, TrajectoryExportOpensAsAStoppedCapture) {
         }
     }
     const int step = views.point_step();
-    ASSERT_EQ(views.plot_pos->size(), (4 * L + step - 1) / step);
-    EXPECT_EQ(views.plot_pos->x_data()[3], saved[4][3 * step]);
-    EXPECT_EQ(views.plot_pos->y_data()[3], saved[0][3 * step]);
+    ASSERT_EQ(views.path().size(), (4 * L + step - 1) / step);
+    EXPECT_EQ(views.path().x_data()[3], saved[4][3 * step]);
+    EXPECT_EQ(views.path().y_data()[3], saved[0][3 * step]);
     qint64 error_x = 0;
     for (int k = 0; k < 4 * L; ++k)
         error_x = std::max(error_x, qAbs(qint64(saved[4][k]) - saved[5][k]));
     // The path view, hidden behind the time view at the opening, is rendered once it is shown.
     form.radio_button_time_2d->click();
     QApplication::processEvents();
-    const int renders = views.canvas->render_count();
+    const int renders = views.canvas()->render_count();
     capture(1, 5, 2, 7);
     window->open_data(folder);
     QApplication::processEvents();
-    EXPECT_EQ(views.canvas->render_count(), renders);
+    EXPECT_EQ(views.canvas()->render_count(), renders);
     form.radio_button_traj_2d->click();
     QApplication::processEvents();
-    EXPECT_GT(views.canvas->render_count(), renders);
+    EXPECT_GT(views.canvas()->render_count(), renders);
     EXPECT_EQ(form.label_max_error_x->text(),
               TrajectoryTab::MAX_ERROR_X_TEXT + QString::number(error_x));
 }
@@ -288,8 +288,8 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
     form.combo_box_time_to_show->setCurrentText("1");
     window->scope_tab().change_time();
     live_frame(5);
-    const auto x_range = window->scope_tab().canvas().canvas->x_range();
-    const auto y_range = window->scope_tab().canvas().canvas->y_range();
+    const auto x_range = window->scope_tab().canvas().canvas()->x_range();
+    const auto y_range = window->scope_tab().canvas().canvas()->y_range();
 
     SavedDataScope& scope = window->scope_tab().saved_data();
     scope.choose_folder = [reference](const QString&) { return reference; };
@@ -299,33 +299,34 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
     EXPECT_FALSE(scope.reference());
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope.reference().has_value(); }, 10000));
     EXPECT_EQ(form.label_open_data->text(), "");
-    ASSERT_EQ(scope.reference_traces.size(), static_cast<size_t>(Oscilloscope::CHANNELS_NUMBER));
+    ASSERT_EQ(scope.reference_count(), Oscilloscope::CHANNELS_NUMBER);
     const ExportReader::Opened ref = ExportReader::read(reference);
     for (int num = 0; num < FIELDS.size(); ++num) {
-        const PlotTrace* trace = scope.reference_traces[num];
-        const Series& field = ref.series[window->scope_tab().canvas().channel_bind[num]];
+        const PlotTrace* trace = &scope.reference_trace(num);
+        const Series& field = ref.series[window->scope_tab().canvas().channel_bind(num)];
         ASSERT_EQ(trace->size(), field.size()) << num;
         EXPECT_DOUBLE_EQ(trace->x_data().last(), field.size() / 20000.0);
         EXPECT_DOUBLE_EQ(trace->y_data()[10],
-                         field[10] * window->scope_tab().canvas().multiply_coef[num]);
-        EXPECT_LT(trace->line_width(), window->scope_tab().canvas().plots[num]->line_width());
+                         field[10] * window->scope_tab().canvas().multiply_coef(num));
+        EXPECT_LT(trace->line_width(), window->scope_tab().canvas().trace(num).line_width());
         EXPECT_GT(trace->color().lightness(),
-                  window->scope_tab().canvas().plots[num]->color().lightness());
+                  window->scope_tab().canvas().trace(num).color().lightness());
     }
-    EXPECT_EQ(scope.reference_traces[5]->size(), 1);  // an unbound channel has nothing to compare
-    EXPECT_EQ(window->scope_tab().canvas().canvas->x_range(), x_range);
-    EXPECT_EQ(window->scope_tab().canvas().canvas->y_range(), y_range);
-    ASSERT_EQ(window->scope_tab().canvas().canvas->legend()->entries().size(), 1u);
-    EXPECT_EQ(window->scope_tab().canvas().canvas->legend()->entries()[0].text,
+    EXPECT_EQ(scope.reference_trace(5).size(), 1);  // an unbound channel has nothing to compare
+    EXPECT_EQ(window->scope_tab().canvas().canvas()->x_range(), x_range);
+    EXPECT_EQ(window->scope_tab().canvas().canvas()->y_range(), y_range);
+    ASSERT_EQ(window->scope_tab().canvas().canvas()->legend()->entries().size(), 1u);
+    EXPECT_EQ(window->scope_tab().canvas().canvas()->legend()->entries()[0].text,
               "сравнение: " + QDir(reference).dirName());
 
     // The reference follows a channel switched off.
     ScopeRows{*window}.check_box_ch[0]->setChecked(false);
-    EXPECT_EQ(scope.reference_traces[0]->size(), 1);
+    EXPECT_EQ(scope.reference_trace(0).size(), 1);
 
     form.button_reference_clear->click();
-    for (const PlotTrace* trace : scope.reference_traces) EXPECT_EQ(trace->size(), 1);
-    EXPECT_TRUE(window->scope_tab().canvas().canvas->legend()->entries().empty());
+    for (int num = 0; num < scope.reference_count(); ++num)
+        EXPECT_EQ(scope.reference_trace(num).size(), 1);
+    EXPECT_TRUE(window->scope_tab().canvas().canvas()->legend()->entries().empty());
 
     // Trajectory tab: the reference path in grey and the reference series over time.
     capture(1, 2, 3, 0);
@@ -336,26 +337,26 @@ TEST_F(SavedDataTest, ReferenceOverlayOnAndOffOnBothTabs) {
     Canvas2D& views = window->trajectory_tab().views();
     const ExportReader::Opened ref_2d = ExportReader::read(reference_2d);
     const int step = views.point_step();
-    ASSERT_EQ(traj.reference_path->size(), (3 * L + step - 1) / step);
-    EXPECT_EQ(traj.reference_path->x_data()[2], ref_2d.series[0][2 * step]);
-    EXPECT_EQ(traj.reference_path->y_data()[2], ref_2d.series[4][2 * step]);
-    EXPECT_EQ(traj.reference_path->color(), SavedDataTrajectory::REFERENCE_PATH_COLOR);
-    EXPECT_EQ(traj.reference_time[6]->size(), 3 * L);
-    EXPECT_DOUBLE_EQ(traj.reference_time[6]->x_data().last(), (3 * L - 1) / 20000.0);
-    EXPECT_EQ(traj.reference_time[6]->y_data()[123], ref_2d.series[6][123]);
-    EXPECT_EQ(views.canvas_time->legend()->entries().size(), 1u);
-    EXPECT_EQ(views.canvas->legend()->entries().size(), 1u);
+    ASSERT_EQ(traj.reference_path()->size(), (3 * L + step - 1) / step);
+    EXPECT_EQ(traj.reference_path()->x_data()[2], ref_2d.series[0][2 * step]);
+    EXPECT_EQ(traj.reference_path()->y_data()[2], ref_2d.series[4][2 * step]);
+    EXPECT_EQ(traj.reference_path()->color(), SavedDataTrajectory::REFERENCE_PATH_COLOR);
+    EXPECT_EQ(traj.reference_time(6)->size(), 3 * L);
+    EXPECT_DOUBLE_EQ(traj.reference_time(6)->x_data().last(), (3 * L - 1) / 20000.0);
+    EXPECT_EQ(traj.reference_time(6)->y_data()[123], ref_2d.series[6][123]);
+    EXPECT_EQ(views.canvas_time()->legend()->entries().size(), 1u);
+    EXPECT_EQ(views.canvas()->legend()->entries().size(), 1u);
     // The time axis fits the capture of two blocks, not the longer reference.
-    EXPECT_LT(views.canvas_time->x_range().second, 3 * L / 20000.0);
+    EXPECT_LT(views.canvas_time()->x_range().second, 3 * L / 20000.0);
 
     traj.clear_reference();
-    EXPECT_EQ(traj.reference_path->size(), 1);
-    EXPECT_TRUE(views.canvas->legend()->entries().empty());
+    EXPECT_EQ(traj.reference_path()->size(), 1);
+    EXPECT_TRUE(views.canvas()->legend()->entries().empty());
     // A broken reference is reported and changes nothing.
     QDir(dir.path()).mkdir("empty");
     EXPECT_FALSE(traj.set_reference(dir.filePath("empty")));
     EXPECT_TRUE(form.label_open_data_2d->text().startsWith("Ошибка открытия: "));
-    EXPECT_EQ(traj.reference_path->size(), 1);
+    EXPECT_EQ(traj.reference_path()->size(), 1);
     EXPECT_FALSE(form.button_reference_clear_2d->isEnabled());
     // A comparison that succeeds replaces the earlier error in the same label.
     ASSERT_TRUE(traj.set_reference(reference_2d));
@@ -420,7 +421,7 @@ TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
     const QString label = form.label_save_data->text();
     ASSERT_TRUE(label.startsWith("Сохранено в: /data_saved/data_")) << label.toStdString();
     const QStringList lines = read_lines(local(label.mid(QString("Сохранено в: ").size())));
-    const int n = window->scope_tab().canvas().data_x.size();
+    const int n = window->scope_tab().canvas().data_x().size();
     ASSERT_EQ(lines.size(), n + 2);
     EXPECT_TRUE(lines[0].startsWith("# " + window->windowTitle() + "; exported "));
     // The comment says what the time column is: the displayed x, evenly spaced.
@@ -428,16 +429,16 @@ TEST_F(SavedDataTest, CsvHoldsWhatIsOnScreen) {
         QString("; records=%1; rate_hz=20000; time_s=displayed x, (\\S+) s apart$").arg(n));
     const QRegularExpressionMatch stated = comment.match(lines[0]);
     ASSERT_TRUE(stated.hasMatch()) << lines[0].toStdString();
-    const QVector<double>& shown_x = window->scope_tab().canvas().data_x;
+    const QVector<double>& shown_x = window->scope_tab().canvas().data_x();
     EXPECT_NEAR(stated.captured(1).toDouble(), shown_x[1] - shown_x[0], shown_x[1] * 1e-6);
     EXPECT_EQ(lines[1], "time_s," + FIELDS.join(',') + "," + FIELDS[0]);
     for (int k = 0; k < n; ++k) {
         const QStringList cells = lines[k + 2].split(',');
         ASSERT_EQ(cells.size(), 5);
-        EXPECT_NEAR(cells[0].toDouble(), window->scope_tab().canvas().data_x[k],
-                    window->scope_tab().canvas().data_x[k] * 1e-8);
+        EXPECT_NEAR(cells[0].toDouble(), window->scope_tab().canvas().data_x()[k],
+                    window->scope_tab().canvas().data_x()[k] * 1e-8);
         for (int num = 0; num < 4; ++num) {
-            const double shown = window->scope_tab().canvas().plots[num]->y_data()[k];
+            const double shown = window->scope_tab().canvas().trace(num).y_data()[k];
             ASSERT_NEAR(cells[num + 1].toDouble(), shown, std::abs(shown) * 1e-8)
                 << k << " " << num;
         }
@@ -466,33 +467,33 @@ TEST_F(SavedDataTest, ColourByErrorOnACapture) {
     SavedDataTrajectory& traj = window->trajectory_tab().saved_data();
     Canvas2D& views = window->trajectory_tab().views();
     EXPECT_FALSE(form.check_box_color_by_error_2d->isChecked());
-    EXPECT_FALSE(traj.error_path->visible());
+    EXPECT_FALSE(traj.error_path().visible());
 
     form.check_box_color_by_error_2d->click();
-    EXPECT_TRUE(traj.error_path->visible());
-    EXPECT_FALSE(views.plot_pos->visible());
-    const QVector<double>& x = views.plot_pos->x_data();
-    const QVector<double>& ref_x = views.plot_pos_ref->x_data();
+    EXPECT_TRUE(traj.error_path().visible());
+    EXPECT_FALSE(views.path().visible());
+    const QVector<double>& x = views.path().x_data();
+    const QVector<double>& ref_x = views.reference_path().x_data();
     double largest = 0;
     for (int k = 0; k < x.size(); ++k)
-        largest = std::max(largest, std::hypot(ref_x[k] - x[k], views.plot_pos_ref->y_data()[k] -
-                                                                    views.plot_pos->y_data()[k]));
-    ASSERT_EQ(traj.error_path->size(), x.size());
-    EXPECT_DOUBLE_EQ(traj.error_path->value_range().second, largest);
+        largest = std::max(largest, std::hypot(ref_x[k] - x[k], views.reference_path().y_data()[k] -
+                                                                    views.path().y_data()[k]));
+    ASSERT_EQ(traj.error_path().size(), x.size());
+    EXPECT_DOUBLE_EQ(traj.error_path().value_range().second, largest);
 
     // Rendered per screen segment: fewer segments than points, but some.
     form.tab_widget->setCurrentWidget(window->findChild<QWidget*>("tab_2d"));
-    views.canvas->render_pixmap();
-    EXPECT_GT(traj.error_path->drawn_segments(), 0);
-    EXPECT_LT(traj.error_path->drawn_segments(), x.size());
+    views.canvas()->render_pixmap();
+    EXPECT_GT(traj.error_path().drawn_segments(), 0);
+    EXPECT_LT(traj.error_path().drawn_segments(), x.size());
 
     // A new capture's path recolours it.
     capture(1, 2, 2, 3);
-    EXPECT_EQ(traj.error_path->size(), views.plot_pos->size());
+    EXPECT_EQ(traj.error_path().size(), views.path().size());
 
     form.check_box_color_by_error_2d->click();
-    EXPECT_FALSE(traj.error_path->visible());
-    EXPECT_TRUE(views.plot_pos->visible());
+    EXPECT_FALSE(traj.error_path().visible());
+    EXPECT_TRUE(views.path().visible());
 }
 
 TEST_F(SavedDataTest, OpenOptionAtStartUp) {

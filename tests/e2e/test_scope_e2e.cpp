@@ -106,7 +106,7 @@ TEST_F(ScopeEndToEnd, LiveScopeFollowsItsControlsAndExportsTheFrame) {
     step_combo(form.combo_box_time_to_show, "0.3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_counting_frame(trace(0), 6000, 0.3, 10); },
                                 FRAME_WAIT_MS));
-    EXPECT_EQ(window.scope_tab().canvas().canvas->x_range(), std::make_pair(0.0, 0.3));
+    EXPECT_EQ(window.scope_tab().canvas().canvas()->x_range(), std::make_pair(0.0, 0.3));
 
     // Frozen while automatic redraw is off, live again when it is back on.
     QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton);
@@ -140,7 +140,7 @@ TEST_F(ScopeEndToEnd, LiveScopeFollowsItsControlsAndExportsTheFrame) {
     // One channel left: channel 1 keeps its trace, channel 2 is reset.
     step_combo(form.combo_box_num_ch, "1");
     EXPECT_EQ(window.scope_tab().table().rows(), 1);
-    EXPECT_EQ(window.scope_tab().canvas().channel_bind[1], -1);
+    EXPECT_EQ(window.scope_tab().canvas().channel_bind(1), -1);
     EXPECT_TRUE(window.scope_tab().canvas().trace_visible(0));
 }
 

@@ -136,19 +136,19 @@ protected:
         EXPECT_EQ(form.combo_box_2d_frequency_view->isEnabled(), step);
     }
     void expect_rulers_active(bool active) {
-        EXPECT_EQ(views().ruler->active, active);
-        EXPECT_EQ(views().ruler_time->active, active);
+        EXPECT_EQ(views().ruler().active, active);
+        EXPECT_EQ(views().ruler_time().active, active);
     }
 
     // A left drag on the trajectory plot, as a user draws the ruler.
     void draw_ruler() {
-        PlotCanvas* plot = views().canvas;
+        PlotCanvas* plot = views().canvas();
         const QRectF axes = plot->axes_rect();
         const QPoint from = (axes.topLeft() + QPointF(50, 50)).toPoint();
         const QPoint to = (axes.center()).toPoint();
         QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
-        QMouseEvent move(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(plot, &move);
         QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, to);
     }
@@ -176,7 +176,7 @@ TEST_F(TrajectoryEndToEnd, StartPauseStopDriveTheCaptureButtonsAndRulers) {
     expect_rulers_active(true);
     const Series before_pause = series(0);
     // Full view: every sample in the time plot.
-    EXPECT_EQ(views().plots_time[0]->size(), before_pause.size());
+    EXPECT_EQ(views().time_trace(0).size(), before_pause.size());
     QTest::qWait(300);
     EXPECT_EQ(series(0), before_pause);
 
@@ -195,15 +195,15 @@ TEST_F(TrajectoryEndToEnd, StartPauseStopDriveTheCaptureButtonsAndRulers) {
     EXPECT_EQ(page_end(), 10);
 
     draw_ruler();
-    EXPECT_EQ(views().ruler->line()->size(), 2);
-    EXPECT_FALSE(views().ruler->text_box()->text().isEmpty());
+    EXPECT_EQ(views().ruler().line()->size(), 2);
+    EXPECT_FALSE(views().ruler().text_box()->text().isEmpty());
 
     // Start after a stop empties the rulers and restarts the capture from time 0.
     form.label_max_error_x->setText("kept");
     QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     expect_rulers_active(false);
-    EXPECT_EQ(views().ruler->line()->size(), 0);
-    EXPECT_TRUE(views().ruler->text_box()->text().isEmpty());
+    EXPECT_EQ(views().ruler().line()->size(), 0);
+    EXPECT_TRUE(views().ruler().text_box()->text().isEmpty());
     ASSERT_TRUE(wait_until([&] { return captured() > 0 && captured() < stopped.size(); }, 10000));
     EXPECT_EQ(time_base().front(), 0.0);
 
@@ -241,8 +241,7 @@ TEST_F(TrajectoryEndToEnd, ViewsAndErrorLabelsRestWhileTheScopeTabIsShown) {
     QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     ASSERT_TRUE(wait_until(
         [&] {
-            return views().plot_pos->size() > 0 &&
-                   label_number(form.label_max_error_y, ERROR_Y) >= 0;
+            return views().path().size() > 0 && label_number(form.label_max_error_y, ERROR_Y) >= 0;
         },
         10000));
 
@@ -250,15 +249,15 @@ TEST_F(TrajectoryEndToEnd, ViewsAndErrorLabelsRestWhileTheScopeTabIsShown) {
     QTest::qWait(50);
     form.label_max_error_x->setText("resting");
     form.label_max_error_y->setText("resting");
-    const QVector<double> path = views().plot_pos->x_data();
+    const QVector<double> path = views().path().x_data();
     const int samples = captured();
     ASSERT_TRUE(wait_captured(samples + 7 * BLOCK));
     QTest::qWait(50);
     EXPECT_EQ(form.label_max_error_x->text(), "resting");
-    EXPECT_EQ(views().plot_pos->x_data(), path);
+    EXPECT_EQ(views().path().x_data(), path);
 
     show_trajectory_tab();
-    ASSERT_TRUE(wait_until([&] { return views().plot_pos->size() > path.size(); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return views().path().size() > path.size(); }, 10000));
     ASSERT_TRUE(
         wait_until([&] { return label_number(form.label_max_error_x, ERROR_X) >= 0; }, 5000));
     const qint64 shown = label_number(form.label_max_error_x, ERROR_X);
@@ -272,45 +271,45 @@ TEST_F(TrajectoryEndToEnd, TimePageRowsAndPointStep) {
     open({"--rate-multiple", "4"});
     QTest::mouseClick(form.radio_button_time_2d, Qt::LeftButton);
     EXPECT_EQ(qobject_cast<QStackedLayout*>(form.widget_plot_2d->layout())->currentIndex(), 1);
-    EXPECT_TRUE(views().time_view_box->widget()->isVisible());
-    EXPECT_TRUE(views().canvas_time->isVisible());
+    EXPECT_TRUE(views().time_view_box().widget()->isVisible());
+    EXPECT_TRUE(views().canvas_time()->isVisible());
 
     const TimeRows box(*window);
     for (QCheckBox* check : box.check_box_ch) EXPECT_TRUE(check->isChecked());
     box.check_box_ch[7]->click();  // "Скорость REF Y"
-    const PlotTrace* hidden = views().plots_time[7];
+    const PlotTrace* hidden = &views().time_trace(7);
     auto hidden_and_empty = [hidden] {
         return !hidden->is_visible_trace() && hidden->size() == 1 &&
                std::isnan(hidden->y_data()[0]);
     };
     EXPECT_TRUE(hidden_and_empty());
     choose(box.multiply_ch[0], "0.1");
-    EXPECT_EQ(views().multiply_coef[0], 0.1);
+    EXPECT_EQ(views().multiplier(0), 0.1);
 
     // Pages of 10 s: the second page shows once the capture passes 10 s.
     QTest::mouseClick(form.button_start_2d, Qt::LeftButton);
     ASSERT_TRUE(wait_until(
         [&] {
-            return page_end() == 20 && !views().plots_time[0]->x_data().isEmpty() &&
-                   views().plots_time[0]->x_data().front() == 10.0;
+            return page_end() == 20 && !views().time_trace(0).x_data().isEmpty() &&
+                   views().time_trace(0).x_data().front() == 10.0;
         },
         30000));
-    EXPECT_EQ(views().canvas_time->x_range(), (std::pair<double, double>(10, 20)));
+    EXPECT_EQ(views().canvas_time()->x_range(), (std::pair<double, double>(10, 20)));
     EXPECT_TRUE(hidden_and_empty());
 
     QTest::mouseClick(form.button_stop_2d, Qt::LeftButton);
-    EXPECT_EQ(views().plots_time[0]->y_data(), scaled(series(0), 1, 0.1));
+    EXPECT_EQ(views().time_trace(0).y_data(), scaled(series(0), 1, 0.1));
     EXPECT_TRUE(hidden_and_empty());
 
     choose(form.combo_box_2d_frequency_view, "5");
     EXPECT_EQ(views().point_step(), 5);
-    EXPECT_EQ(views().plots_time[0]->y_data(), scaled(series(0), 5, 0.1));
-    EXPECT_EQ(views().plot_pos->x_data(), scaled(series(0), 5, 1));
+    EXPECT_EQ(views().time_trace(0).y_data(), scaled(series(0), 5, 0.1));
+    EXPECT_EQ(views().path().x_data(), scaled(series(0), 5, 1));
     EXPECT_TRUE(hidden_and_empty());
 
     QTest::mouseClick(form.radio_button_traj_2d, Qt::LeftButton);
     EXPECT_EQ(qobject_cast<QStackedLayout*>(form.widget_plot_2d->layout())->currentIndex(), 0);
-    EXPECT_TRUE(views().canvas->isVisible());
+    EXPECT_TRUE(views().canvas()->isVisible());
 }
 
 TEST_F(TrajectoryEndToEnd, SizeWarningThenForcedStop) {

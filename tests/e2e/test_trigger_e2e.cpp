@@ -108,7 +108,7 @@ protected:
         const double time = length / 20000.0;
         return points[origin].x() == 0.0 &&
                qAbs(points.last().x() - points.first().x() - time) < 1e-12 &&
-               window.scope_tab().canvas().trigger_line->is_visible() == (record >= 0);
+               window.scope_tab().canvas().trigger_mark_shown() == (record >= 0);
     }
 
     StandinProcess server{QStringList{"--event-every", "0.3"}};

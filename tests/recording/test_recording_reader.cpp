@@ -385,10 +385,10 @@ TEST_F(BadRecordingTest, RefusedWithItsReason) {
             const RecordingReader reader(c.file);
             ADD_FAILURE() << c.name << ": opened";
         } catch (const RecordingReadError& error) {
-            EXPECT_TRUE(error.english.contains(c.english))
-                << c.name << ": " << error.english.toStdString();
-            EXPECT_TRUE(error.russian.contains(c.russian))
-                << c.name << ": " << error.russian.toStdString();
+            EXPECT_TRUE(error.english().contains(c.english))
+                << c.name << ": " << error.english().toStdString();
+            EXPECT_TRUE(error.russian().contains(c.russian))
+                << c.name << ": " << error.russian().toStdString();
         }
     }
     // A well-formed file of the same kind opens: the refusals are about what each case lacks.

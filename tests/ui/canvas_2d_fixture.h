@@ -46,7 +46,7 @@ protected:
 
     // A refresh now, whatever the call counter says, with its plot changes carried out.
     void refresh() {
-        views->update_count = Canvas2D::UPDATE_PERIOD;
+        views->refresh_on_next_update();
         views->update();
         QCoreApplication::processEvents();
     }

@@ -47,14 +47,14 @@ QVector<double> expected(const V& values, int begin, int step, double coef = 1.0
 using Canvas2DTest = Canvas2DFixture;
 
 TEST_F(Canvas2DTest, TracesTakePaletteColoursAndRulersStartInactive) {
-    EXPECT_EQ(views->plot_pos_ref->color(), QColor(TimeViewColors::PLOT_COLORS[0]));
-    EXPECT_EQ(views->plot_pos->color(), QColor(TimeViewColors::PLOT_COLORS[1]));
+    EXPECT_EQ(views->reference_path().color(), QColor(TimeViewColors::PLOT_COLORS[0]));
+    EXPECT_EQ(views->path().color(), QColor(TimeViewColors::PLOT_COLORS[1]));
     for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
-        EXPECT_EQ(views->plots_time[i]->color(), QColor(TimeViewColors::PLOT_COLORS[i]));
-        EXPECT_TRUE(views->plots_time[i]->is_visible_trace());
-        EXPECT_EQ(views->multiply_coef[i], 1.0);
+        EXPECT_EQ(views->time_trace(i).color(), QColor(TimeViewColors::PLOT_COLORS[i]));
+        EXPECT_TRUE(views->time_trace(i).is_visible_trace());
+        EXPECT_EQ(views->multiplier(i), 1.0);
     }
-    for (const Ruler2D* ruler : {views->ruler.get(), views->ruler_time.get()}) {
+    for (const Ruler2D* ruler : {&views->ruler(), &views->ruler_time()}) {
         EXPECT_FALSE(ruler->active);
         EXPECT_EQ(ruler->line()->color(), QColor(Qt::red));
         EXPECT_EQ(ruler->line()->line_width(), 2);
@@ -63,7 +63,7 @@ TEST_F(Canvas2DTest, TracesTakePaletteColoursAndRulersStartInactive) {
         EXPECT_EQ(ruler->marker_c()->marker_edge_color(), QColor(Qt::red));
     }
     const auto on_time_plot = canvas_time.traces();
-    EXPECT_NE(std::find(on_time_plot.begin(), on_time_plot.end(), views->ruler_time->line()),
+    EXPECT_NE(std::find(on_time_plot.begin(), on_time_plot.end(), views->ruler_time().line()),
               on_time_plot.end());
 }
 
@@ -74,15 +74,15 @@ TEST_F(Canvas2DTest, RefreshesOnEveryFifthCallWhileCaptureIsActive) {
     auto one_block_and_update = [&] {
         ++call;
         feed(1);
-        const int before = views->plot_pos->size();
+        const int before = views->path().size();
         views->update();
         QCoreApplication::processEvents();
-        if (views->plot_pos->size() != before) refreshed.push_back(call);
+        if (views->path().size() != before) refreshed.push_back(call);
     };
     for (int i = 0; i < 16; ++i) one_block_and_update();
     EXPECT_EQ(refreshed, (std::vector<int>{6, 11, 16}));
     // 16 blocks thinned by the default point step.
-    EXPECT_EQ(views->plot_pos->size(), 16 * PlotData::SEGMENT_LENGTH / 10);
+    EXPECT_EQ(views->path().size(), 16 * PlotData::SEGMENT_LENGTH / 10);
 
     views->pause();
     for (int i = 0; i < 20; ++i) {
@@ -105,21 +105,21 @@ TEST_F(Canvas2DTest, TimePageMovesOnOnePagePerRefresh) {
     feed(100);  // last captured time 10.09995 s
     refresh();
     const int step = 10;
-    EXPECT_EQ(views->plots_time[2]->x_data(), expected(time_base(), 0, step));
+    EXPECT_EQ(views->time_trace(2).x_data(), expected(time_base(), 0, step));
     EXPECT_EQ(page_end(), 20);
     EXPECT_EQ(canvas_time.x_range(), (std::pair<double, double>(10, 20)));
     EXPECT_EQ(toolbar_time.view_history().size(), 1u);
 
     refresh();  // cut from the new page's first sample on
     const int page_start = 10 * Canvas2D::SAMPLES_PER_SECOND;
-    EXPECT_EQ(views->plots_time[2]->x_data(), expected(time_base(), page_start, step));
-    EXPECT_EQ(views->plots_time[2]->y_data(), expected(series(2), page_start, step));
-    EXPECT_EQ(views->plots_time[2]->x_data().front(), 10.0);
+    EXPECT_EQ(views->time_trace(2).x_data(), expected(time_base(), page_start, step));
+    EXPECT_EQ(views->time_trace(2).y_data(), expected(series(2), page_start, step));
+    EXPECT_EQ(views->time_trace(2).x_data().front(), 10.0);
     // The X-Y paths keep the whole capture.
-    EXPECT_EQ(views->plot_pos->x_data(), expected(series(0), 0, step));
-    EXPECT_EQ(views->plot_pos->y_data(), expected(series(4), 0, step));
-    EXPECT_EQ(views->plot_pos_ref->x_data(), expected(series(1), 0, step));
-    EXPECT_EQ(views->plot_pos_ref->y_data(), expected(series(5), 0, step));
+    EXPECT_EQ(views->path().x_data(), expected(series(0), 0, step));
+    EXPECT_EQ(views->path().y_data(), expected(series(4), 0, step));
+    EXPECT_EQ(views->reference_path().x_data(), expected(series(1), 0, step));
+    EXPECT_EQ(views->reference_path().y_data(), expected(series(5), 0, step));
 
     // The views fell behind (35 s captured): one page per refresh, no further than the data.
     feed(249);
@@ -130,14 +130,14 @@ TEST_F(Canvas2DTest, TimePageMovesOnOnePagePerRefresh) {
     }
     EXPECT_EQ(page_ends, (std::vector<int>{30, 40, 40}));
     EXPECT_EQ(canvas_time.x_range(), (std::pair<double, double>(30, 40)));
-    EXPECT_EQ(views->plots_time[0]->x_data().front(), 30.0);
+    EXPECT_EQ(views->time_trace(0).x_data().front(), 30.0);
 }
 
 TEST_F(Canvas2DTest, PauseAndStopShowTheWholeCaptureInTheTimePlot) {
     session.start_capture();
     feed(30);
     refresh();
-    const int path_points = views->plot_pos->size();
+    const int path_points = views->path().size();
     views->time_set_multiply_coef(3, 0.1);
 
     views->pause();
@@ -145,20 +145,20 @@ TEST_F(Canvas2DTest, PauseAndStopShowTheWholeCaptureInTheTimePlot) {
     ASSERT_EQ(time.size(), 30 * PlotData::SEGMENT_LENGTH);
     for (int i = 0; i < Canvas2D::NUMBER_OF_TIME_PLOTS; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(views->plots_time[i]->x_data(), time);
-        EXPECT_EQ(views->plots_time[i]->y_data(), expected(series(i), 0, 1, i == 3 ? 0.1 : 1.0));
+        EXPECT_EQ(views->time_trace(i).x_data(), time);
+        EXPECT_EQ(views->time_trace(i).y_data(), expected(series(i), 0, 1, i == 3 ? 0.1 : 1.0));
     }
     EXPECT_LT(canvas_time.x_range().first, 0);
     EXPECT_GT(canvas_time.x_range().second, time.last());
     EXPECT_EQ(page_end(), 10);
-    EXPECT_EQ(views->plot_pos->size(), path_points);  // the X-Y plot keeps its last refresh
+    EXPECT_EQ(views->path().size(), path_points);  // the X-Y plot keeps its last refresh
 
     views->stop();
     EXPECT_EQ(page_end(), 10);
     EXPECT_FALSE(session.capture_active());
     views->change_point_frequency(1);
-    EXPECT_EQ(views->plots_time[5]->size(), 60000);
-    EXPECT_EQ(views->plot_pos->size(), 60000);
+    EXPECT_EQ(views->time_trace(5).size(), 60000);
+    EXPECT_EQ(views->path().size(), 60000);
 }
 
 TEST_F(Canvas2DTest, StopWithNothingCapturedLeavesTheTimePlot) {
@@ -166,7 +166,7 @@ TEST_F(Canvas2DTest, StopWithNothingCapturedLeavesTheTimePlot) {
     session.start_capture();
     views->stop();
     EXPECT_EQ(canvas_time.x_range(), (std::pair<double, double>(3, 7)));
-    EXPECT_EQ(views->plots_time[0]->size(), 0);
+    EXPECT_EQ(views->time_trace(0).size(), 0);
     EXPECT_EQ(page_end(), 10);
 }
 
@@ -175,7 +175,7 @@ TEST_F(Canvas2DTest, HiddenTimeTraceStaysEmptyUntilShownAgain) {
     feed(6);
     views->time_set_view(7, false);
     auto is_cleared = [this] {
-        const PlotTrace* trace = views->plots_time[7];
+        const PlotTrace* trace = &views->time_trace(7);
         return !trace->is_visible_trace() && trace->size() == 1 && std::isnan(trace->y_data()[0]);
     };
     EXPECT_TRUE(is_cleared());
@@ -185,11 +185,11 @@ TEST_F(Canvas2DTest, HiddenTimeTraceStaysEmptyUntilShownAgain) {
     EXPECT_TRUE(is_cleared());
     views->time_set_multiply_coef(7, 10);
     EXPECT_TRUE(is_cleared());
-    EXPECT_EQ(views->plots_time[6]->size(), 6 * PlotData::SEGMENT_LENGTH / 10);
+    EXPECT_EQ(views->time_trace(6).size(), 6 * PlotData::SEGMENT_LENGTH / 10);
 
     views->time_set_view(7, true);
-    EXPECT_TRUE(views->plots_time[7]->is_visible_trace());
-    EXPECT_EQ(views->plots_time[7]->y_data(), expected(series(7), 0, 10, 10.0));
+    EXPECT_TRUE(views->time_trace(7).is_visible_trace());
+    EXPECT_EQ(views->time_trace(7).y_data(), expected(series(7), 0, 10, 10.0));
 }
 
 TEST_F(Canvas2DTest, MultiplierScalesTheTimeTraceButNotThePath) {
@@ -197,8 +197,8 @@ TEST_F(Canvas2DTest, MultiplierScalesTheTimeTraceButNotThePath) {
     feed(1);
     views->stop();
     views->time_set_multiply_coef(0, 0.00001);
-    EXPECT_EQ(views->plots_time[0]->y_data(), expected(series(0), 0, 10, 0.00001));
-    EXPECT_EQ(views->plot_pos->x_data(), expected(series(0), 0, 10));
+    EXPECT_EQ(views->time_trace(0).y_data(), expected(series(0), 0, 10, 0.00001));
+    EXPECT_EQ(views->path().x_data(), expected(series(0), 0, 10));
 }
 
 TEST_F(Canvas2DTest, FailedRedrawIsLoggedAndTheNextOneTriesAgain) {
@@ -213,7 +213,7 @@ TEST_F(Canvas2DTest, FailedRedrawIsLoggedAndTheNextOneTriesAgain) {
               "of values");
     // The steps after the failure did not run, the traces kept their data.
     EXPECT_EQ(page_end(), 0);
-    EXPECT_EQ(views->plot_pos->size(), PlotData::SEGMENT_LENGTH / 5);
+    EXPECT_EQ(views->path().size(), PlotData::SEGMENT_LENGTH / 5);
 
     broken->set_data({0, 1}, {0, 1});
     views->redraw();
@@ -226,7 +226,7 @@ TEST_F(Canvas2DTest, WorkerRefreshChangesThePlotsOnlyOnTheGuiThread) {
     worker.start();
     session.start_capture();
     feed(6);
-    views->update_count = Canvas2D::UPDATE_PERIOD;
+    views->refresh_on_next_update();
     std::atomic<bool> done{false};
     worker.add_task([this, &done] {
         views->update();
@@ -235,9 +235,9 @@ TEST_F(Canvas2DTest, WorkerRefreshChangesThePlotsOnlyOnTheGuiThread) {
     for (int i = 0; i < 500 && !done; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(done);
-    EXPECT_EQ(views->plot_pos->size(), 0);
+    EXPECT_EQ(views->path().size(), 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(views->plot_pos->size(), 6 * PlotData::SEGMENT_LENGTH / 10);
+    EXPECT_EQ(views->path().size(), 6 * PlotData::SEGMENT_LENGTH / 10);
     worker.stop_thread();
     worker.wait();
 }
@@ -245,11 +245,11 @@ TEST_F(Canvas2DTest, WorkerRefreshChangesThePlotsOnlyOnTheGuiThread) {
 TEST_F(Canvas2DTest, RefreshReadBeforeAStopDoesNotCoverTheFullView) {
     session.start_capture();
     feed(6);
-    views->update_count = Canvas2D::UPDATE_PERIOD;
+    views->refresh_on_next_update();
     views->update();  // queued, not yet carried out
     views->stop();
     QCoreApplication::processEvents();
-    EXPECT_EQ(views->plots_time[1]->size(), 6 * PlotData::SEGMENT_LENGTH);
-    EXPECT_EQ(views->plot_pos->size(), 0);
+    EXPECT_EQ(views->time_trace(1).size(), 6 * PlotData::SEGMENT_LENGTH);
+    EXPECT_EQ(views->path().size(), 0);
     EXPECT_LT(canvas_time.x_range().second, 1.0);
 }

@@ -104,8 +104,8 @@ protected:
                 form.combo_box_2d_x->isEnabled(),
                 form.combo_box_2d_y->isEnabled(),
                 form.combo_box_2d_frequency_view->isEnabled(),
-                views.ruler->active,
-                views.ruler_time->active};
+                views.ruler().active,
+                views.ruler_time().active};
     }
 
     Oscilloscope window{OSC_FORM_DIR};

@@ -76,7 +76,7 @@ protected:
     // The row's trace holds f(k) at every sample k of the shown frame (NaN: a gap).
     void expect_trace(int row, const std::function<double(int)>& f) {
         const PlotTrace& trace = math().trace(row);
-        const QVector<double>& x = window.scope_tab().canvas().data_x;
+        const QVector<double>& x = window.scope_tab().canvas().data_x();
         ASSERT_EQ(trace.size(), x.size());
         for (int k = 0; k < x.size(); ++k) {
             ASSERT_EQ(trace.x_data()[k], x[k]) << k;
@@ -233,7 +233,7 @@ TEST_F(MathChannelsTest, ReadoutAndStepListShowTheTickedRows) {
               "M4: sqrt([" + STAMP + "] - " + first + " - 1)");
     // Cursor A on sample 0: M1 reads 0 there, B-A is ten times the samples between; M4 meets
     // sqrt(-1) at sample 0, so A, B-A, min, max, range, mean and RMS have no value, B has one.
-    const QVector<double>& x = window.scope_tab().canvas().data_x;
+    const QVector<double>& x = window.scope_tab().canvas().data_x();
     window.findChild<QDoubleSpinBox*>("double_spin_box_cursor_a")->setValue(x[0]);
     window.findChild<QDoubleSpinBox*>("double_spin_box_cursor_b")->setValue(x[100]);
     EXPECT_EQ(table->item(0, 0)->text(), "0");
@@ -268,7 +268,7 @@ TEST_F(MathChannelsTest, CsvHasAColumnPerTickedRowWithEmptyCellsForNoValue) {
     QFile file(work.path() + label.mid(QString("Сохранено в: ").size()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    const int n = window.scope_tab().canvas().data_x.size();
+    const int n = window.scope_tab().canvas().data_x().size();
     ASSERT_EQ(lines.size(), n + 2);
     // The first heading holds a comma: quoted.
     EXPECT_EQ(lines[1], "time_s,\"M1: max([" + STAMP + "], 0) * 2\",M2: 1 / ([" + STAMP + "] - " +

@@ -91,13 +91,13 @@ TEST(CheckIpFormat, AcceptsDottedQuadsOnly) {
         bool accepted;
     };
     const Case cases[] = {
-        {"0.0.0.0", true},         {"192.168.1.10", true},    {"255.255.255.255", true},
-        {"127.0.0.1", true},       {"10.99.100.249", true},   {"192.168.01.10", false},
-        {"256.1.1.1", false},      {"1.1.1.260", false},      {"10.0.0", false},
-        {"10.0.0.1.", false},      {" 10.0.0.1", false},      {"10.0.0.1 ", false},
-        {"10.0.0.1\n", false},     {"10..0.1", false},        {"+1.2.3.4", false},
-        {"1.2.3.4.5", false},      {"a.b.c.d", false},        {"", false},
-        {"1,2,3,4", false},        {"00.1.2.3", false},       {"1.2.3.٤", false},
+        {"0.0.0.0", true},     {"192.168.1.10", true},  {"255.255.255.255", true},
+        {"127.0.0.1", true},   {"10.99.100.249", true}, {"192.168.01.10", false},
+        {"256.1.1.1", false},  {"1.1.1.260", false},    {"10.0.0", false},
+        {"10.0.0.1.", false},  {" 10.0.0.1", false},    {"10.0.0.1 ", false},
+        {"10.0.0.1\n", false}, {"10..0.1", false},      {"+1.2.3.4", false},
+        {"1.2.3.4.5", false},  {"a.b.c.d", false},      {"", false},
+        {"1,2,3,4", false},    {"00.1.2.3", false},     {"1.2.3.٤", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(check_ip_format(QString::fromUtf8(c.text)), c.accepted) << c.text;
@@ -141,7 +141,7 @@ TEST_F(OscilloscopeWindowTest, StartsDisconnectedWithTheFormsSettingsApplied) {
     EXPECT_EQ(form.box_port_data->minimum(), 1);
     EXPECT_EQ(form.box_port_data->maximum(), 65535);
     EXPECT_EQ(form.combo_box_time_to_show->currentText(), "0.5");
-    EXPECT_EQ(window.scope_tab().canvas().data_x.size(), 10000);
+    EXPECT_EQ(window.scope_tab().canvas().data_x().size(), 10000);
     EXPECT_TRUE(form.check_box_auto_redraw->isChecked());
     EXPECT_TRUE(window.session().auto_redraw());
     EXPECT_EQ(window.scope_tab().table().rows(), 4);
@@ -151,8 +151,8 @@ TEST_F(OscilloscopeWindowTest, StartsDisconnectedWithTheFormsSettingsApplied) {
     EXPECT_FALSE(form.radio_button_new_data_2d->autoExclusive());
     EXPECT_EQ(form.tab_widget->currentWidget(), form.tab_scope);
     // The trajectory views stand on the trajectory tab's holder.
-    EXPECT_TRUE(form.widget_plot_2d->isAncestorOf(window.trajectory_tab().views().canvas));
-    EXPECT_TRUE(form.widget_plot_2d->isAncestorOf(window.trajectory_tab().views().canvas_time));
+    EXPECT_TRUE(form.widget_plot_2d->isAncestorOf(window.trajectory_tab().views().canvas()));
+    EXPECT_TRUE(form.widget_plot_2d->isAncestorOf(window.trajectory_tab().views().canvas_time()));
     for (int i = 0; i < form.combo_box_2d_frequency_view->count(); ++i)
         EXPECT_GE(form.combo_box_2d_frequency_view->itemText(i).toInt(), 1);
     EXPECT_GE(form.combo_box_2d_frequency_view->findText("10"), 0);

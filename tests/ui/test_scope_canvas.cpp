@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <stdexcept>
 
 #include "../core/block_builder.h"
 #include "acquisition_session.h"
@@ -56,15 +57,17 @@ protected:
 };
 
 TEST_F(ScopeCanvasTest, StartsWithUnboundChannelsAndTenThousandXValues) {
-    ASSERT_EQ(scope.data_x.size(), 10000);
-    EXPECT_DOUBLE_EQ(scope.data_x.first(), 0.0);
-    EXPECT_DOUBLE_EQ(scope.data_x.last(), 0.5);
-    EXPECT_NEAR(scope.data_x[1], 0.5 / 9999, 1e-15);
+    ASSERT_EQ(scope.data_x().size(), 10000);
+    EXPECT_DOUBLE_EQ(scope.data_x().first(), 0.0);
+    EXPECT_DOUBLE_EQ(scope.data_x().last(), 0.5);
+    EXPECT_NEAR(scope.data_x()[1], 0.5 / 9999, 1e-15);
     for (int ch = 0; ch < 8; ++ch) {
-        EXPECT_EQ(scope.channel_bind[ch], -1);
-        EXPECT_EQ(scope.multiply_coef[ch], 1.0);
+        EXPECT_EQ(scope.channel_bind(ch), -1);
+        EXPECT_EQ(scope.multiply_coef(ch), 1.0);
     }
-    EXPECT_EQ(scope.plots.size(), 8u);
+    // One trace per channel, and no more.
+    EXPECT_NO_THROW(scope.trace(7));
+    EXPECT_THROW(scope.trace(8), std::out_of_range);
 }
 
 TEST_F(ScopeCanvasTest, BindingShowingAndMultiplierFollowTheChannelState) {
@@ -81,7 +84,7 @@ TEST_F(ScopeCanvasTest, BindingShowingAndMultiplierFollowTheChannelState) {
 
     // Bound while off: stored, nothing drawn; switching on draws the published frame.
     scope.register_plot(0, "Позиция / Ось 1", false);
-    EXPECT_EQ(scope.channel_bind[0], session.parse_field_name("Позиция / Ось 1"));
+    EXPECT_EQ(scope.channel_bind(0), session.parse_field_name("Позиция / Ось 1"));
     EXPECT_TRUE(is_cleared(scope.trace_points(0)));
     scope.register_multiply_coef(0, 0.01);
     EXPECT_TRUE(is_cleared(scope.trace_points(0)));
@@ -104,7 +107,7 @@ TEST_F(ScopeCanvasTest, BindingShowingAndMultiplierFollowTheChannelState) {
     EXPECT_EQ(values, QSet<double>({0.0, 0.00001}));
 
     EXPECT_THROW(scope.register_plot(2, "no such field", true), std::exception);
-    EXPECT_EQ(scope.channel_bind[2], -1);
+    EXPECT_EQ(scope.channel_bind(2), -1);
 }
 
 TEST_F(ScopeCanvasTest, RefreshTakesEachPublishedFrameOnceAndOnlyWithAutoRedraw) {
@@ -126,7 +129,7 @@ TEST_F(ScopeCanvasTest, RefreshTakesEachPublishedFrameOnceAndOnlyWithAutoRedraw)
     scope.update_canvas();
     EXPECT_DOUBLE_EQ(scope.trace_points(3).first().y(), 10.0 * PlotData::SEGMENT_LENGTH);
     EXPECT_DOUBLE_EQ(scope.trace_points(3).last().y(), 15.0 * PlotData::SEGMENT_LENGTH - 1);
-    EXPECT_EQ(scope.canvas->x_range(), std::make_pair(0.0, 0.5));
+    EXPECT_EQ(scope.canvas()->x_range(), std::make_pair(0.0, 0.5));
 }
 
 TEST_F(ScopeCanvasTest, DisplayTimeChangesXValuesAndOldFramesAreNotDrawn) {
@@ -136,8 +139,8 @@ TEST_F(ScopeCanvasTest, DisplayTimeChangesXValuesAndOldFramesAreNotDrawn) {
     scope.update_canvas();
 
     scope.change_time_to_show(0.3);
-    ASSERT_EQ(scope.data_x.size(), 6000);
-    EXPECT_DOUBLE_EQ(scope.data_x.last(), 0.3);
+    ASSERT_EQ(scope.data_x().size(), 6000);
+    EXPECT_DOUBLE_EQ(scope.data_x().last(), 0.3);
     // A series of the old length is never drawn against the new x values.
     scope.update_data(0, Series(10000, 7));
     EXPECT_EQ(scope.trace_points(0).size(), 10000);
@@ -146,22 +149,22 @@ TEST_F(ScopeCanvasTest, DisplayTimeChangesXValuesAndOldFramesAreNotDrawn) {
     feed(5, 3);
     scope.update_canvas();
     expect_frame(0, published("Метка времени"), 1, 0.3);
-    EXPECT_EQ(scope.canvas->x_range(), std::make_pair(0.0, 0.3));
+    EXPECT_EQ(scope.canvas()->x_range(), std::make_pair(0.0, 0.3));
 }
 
 TEST_F(ScopeCanvasTest, DisplayTimeBelowHalfABlockDrawsNothingAndDoesNotFail) {
     scope.show_plot(0);
     scope.register_plot(0, "Метка времени", true);
     scope.change_time_to_show(0.01);
-    EXPECT_TRUE(scope.data_x.isEmpty());
+    EXPECT_TRUE(scope.data_x().isEmpty());
     feed(0, 3);
     scope.update_canvas();
     scope.register_multiply_coef(0, 10);
     scope.show_plot(0);
     scope.redraw();
     EXPECT_TRUE(scope.trace_points(0).isEmpty());
-    EXPECT_TRUE(std::isfinite(scope.canvas->x_range().first) &&
-                std::isfinite(scope.canvas->x_range().second));
+    EXPECT_TRUE(std::isfinite(scope.canvas()->x_range().first) &&
+                std::isfinite(scope.canvas()->x_range().second));
     EXPECT_FALSE(session.frame_ready());
 }
 
@@ -173,14 +176,14 @@ TEST_F(ScopeCanvasTest, LoweringTheChannelCountResetsTheChannelsAbove) {
         scope.register_multiply_coef(ch, 10);
     }
     scope.change_ch_num(8);
-    EXPECT_EQ(scope.channel_bind[7], session.parse_field_name("Позиция / Ось 2"));
+    EXPECT_EQ(scope.channel_bind(7), session.parse_field_name("Позиция / Ось 2"));
 
     scope.change_ch_num(1);
     expect_frame(0, published("Позиция / Ось 2"), 10, 0.5);
     EXPECT_TRUE(scope.trace_visible(0));
     for (int ch = 1; ch < 8; ++ch) {
-        EXPECT_EQ(scope.channel_bind[ch], -1);
-        EXPECT_EQ(scope.multiply_coef[ch], 1.0);
+        EXPECT_EQ(scope.channel_bind(ch), -1);
+        EXPECT_EQ(scope.multiply_coef(ch), 1.0);
         EXPECT_FALSE(scope.trace_visible(ch));
         EXPECT_TRUE(is_cleared(scope.trace_points(ch)));
     }

@@ -66,7 +66,7 @@ protected:
     // Whether channel 1 shows the whole frame that starts with this time stamp.
     bool shows_frame(double first_stamp) {
         const QVector<QPointF> points = window.scope_tab().canvas().trace_points(0);
-        return points.size() == window.scope_tab().canvas().data_x.size() &&
+        return points.size() == window.scope_tab().canvas().data_x().size() &&
                points.first().y() == first_stamp &&
                points.last().y() == first_stamp + points.size() - 1;
     }
@@ -153,7 +153,7 @@ TEST_P(FrozenScreen, ShowsTheFramePublishedBeforeTheFreeze) {
     for (int block = 0; block < 20 && !window.session().frame_ready(); ++block) feed_blocks(1);
     ASSERT_TRUE(window.session().frame_ready());
     const Series published = window.session().published_series(0);
-    ASSERT_EQ(published.size(), window.scope_tab().canvas().data_x.size());
+    ASSERT_EQ(published.size(), window.scope_tab().canvas().data_x().size());
 
     QTest::mouseClick(form.check_box_auto_redraw, Qt::LeftButton, Qt::NoModifier,
                       QPoint(8, form.check_box_auto_redraw->height() / 2));

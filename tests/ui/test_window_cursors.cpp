@@ -13,6 +13,7 @@
 #include "acquisition_session.h"
 #include "canvas_2d.h"
 #include "cursor_readout.h"
+#include "form_widget.h"
 #include "math_channels.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
@@ -36,9 +37,7 @@ protected:
 
     template <typename T>
     T* find(const char* name) {
-        T* found = window.findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return form_widget<T>(&window, QString::fromLatin1(name));
     }
 
     // Channel ch on and bound to a field, with a multiplier; then one whole frame drawn.

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "form_widget.h"
 #include "label_report.h"
 #include "oscilloscope.h"
 #include "scope_tab.h"
@@ -65,9 +66,7 @@ protected:
 
     template <typename T>
     T* find(const char* name) {
-        T* found = window.findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return form_widget<T>(&window, QString::fromLatin1(name));
     }
 
     Oscilloscope window{OSC_FORM_DIR};

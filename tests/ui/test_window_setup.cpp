@@ -21,6 +21,7 @@
 #include "../core/setup_fixture.h"
 #include "canvas_2d.h"
 #include "command_line.h"
+#include "form_widget.h"
 #include "oscilloscope.h"
 #include "scope_tab.h"
 #include "scope_table.h"
@@ -73,9 +74,7 @@ QMap<QString, QString> controls(Oscilloscope& window) {
 
 template <typename T>
 T* find(Oscilloscope& window, const char* name) {
-    T* w = window.findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return form_widget<T>(&window, QString::fromLatin1(name));
 }
 
 // A choice made as a user makes it: the item, then the control's own handlers.

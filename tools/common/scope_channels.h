@@ -28,6 +28,6 @@ inline bool bind_scope_channels(Oscilloscope& window, const std::vector<ScopeCha
 inline bool scope_channels_drawn(Oscilloscope& window, int count) {
     const ScopeCanvas& canvas = window.scope_tab().canvas();
     for (int ch = 0; ch < count; ++ch)
-        if (canvas.trace_points(ch).size() != canvas.data_x.size()) return false;
+        if (canvas.trace_points(ch).size() != canvas.data_x().size()) return false;
     return true;
 }

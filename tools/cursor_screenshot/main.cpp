@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "../common/scope_channels.h"
 #include "../common/connected_window.h"
+#include "../common/scope_channels.h"
 #include "logger.h"
 #include "oscilloscope.h"
 #include "scope_canvas.h"
@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const std::unique_ptr<Oscilloscope> window = open_window_from_command_line(
-        app, parser,
-        {{"output", "PNG file to write.", "file", "screenshot_cursors.png"}});
+        app, parser, {{"output", "PNG file to write.", "file", "screenshot_cursors.png"}});
     if (!window) return 1;
 
     choose_display_time(*window, DISPLAY_TIME);
@@ -49,7 +48,7 @@ int main(int argc, char** argv) {
     const ScopeCanvas& canvas = window->scope_tab().canvas();
     const auto rising_frame = [&] {
         const QVector<QPointF> points = canvas.trace_points(0);
-        if (points.size() != canvas.data_x.size()) return false;
+        if (points.size() != canvas.data_x().size()) return false;
         const auto [lo, hi] =
             std::minmax_element(points.begin(), points.end(),
                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });

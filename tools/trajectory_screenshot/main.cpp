@@ -43,11 +43,10 @@ int main(int argc, char** argv) {
     setup_logging();
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const std::unique_ptr<Oscilloscope> window =
-        open_window_from_command_line(
-            app, parser,
-            {{"output-xy", "PNG file of the X-Y view.", "file", "screenshot_trajectory.png"},
-             {"output-time", "PNG file of the time view.", "file", "screenshot_time.png"}});
+    const std::unique_ptr<Oscilloscope> window = open_window_from_command_line(
+        app, parser,
+        {{"output-xy", "PNG file of the X-Y view.", "file", "screenshot_trajectory.png"},
+         {"output-time", "PNG file of the time view.", "file", "screenshot_time.png"}});
     if (!window) return 1;
     window_widget<QTabWidget>(*window, "tab_widget")
         ->setCurrentWidget(window_widget<QWidget>(*window, "tab_2d"));
@@ -60,9 +59,9 @@ int main(int argc, char** argv) {
     click_button(*window, "button_stop_2d");
 
     // The ruler across the reference path, from its first point to a quarter of the way round.
-    const QVector<QPointF> path = views.plot_pos_ref->points();
+    const QVector<QPointF> path = views.reference_path().points();
     if (path.size() < 8) return 1;
-    drag(views.canvas, path.first(), path[path.size() / 4]);
+    drag(views.canvas(), path.first(), path[path.size() / 4]);
     QTest::qWait(300);
     if (!window->grab().save(parser.value("output-xy"))) return 1;
 

@@ -96,11 +96,11 @@ int show(QApplication& app, const QString& recording, const QString& form_dir,
             return 1;
         table.set_on(ch, true);
     }
-    viewer.plot().canvas->repaint_now();
+    viewer.plot().canvas()->repaint_now();
     std::printf("open and draw of %zu fields: %lld ms\n", ROWS.size(),
                 static_cast<long long>(timer.elapsed()));
     // Zoom steps of the toolbar's kind, from the whole recording to single samples.
-    PlotCanvas& canvas = *viewer.plot().canvas;
+    PlotCanvas& canvas = *viewer.plot().canvas();
     for (int step = 0; step < 14; ++step) {
         const auto [lower, upper] = canvas.x_range();
         const double at = lower + (upper - lower) / 3;
