@@ -29,7 +29,4 @@ public:
                                                int columns);
     static int level_for(double samples_per_column);
     static std::pair<double, double> aligned_view(double first, double last, int columns);
-    // Runs per column at the least for aligned_view's level; for the finest level, fewer.
-    static constexpr int ALIGNED_RUNS = 16;
-    static constexpr int FINEST_ALIGNED_RUNS = 4;
 };
