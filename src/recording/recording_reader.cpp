@@ -63,17 +63,21 @@ RecordingChunkCache::Chunk RecordingReader::Impl::chunk(int slot, int level, qin
     const qint64 from = index * per;
     const qint64 to = std::min(from + per, total);
     const int width = level < 0 ? 1 : 2;
-    auto data = std::make_shared<std::vector<qint32>>(static_cast<size_t>((to - from) * width));
+    // The whole chunk as stored when it can be (the last one holds fill past the end).
+    auto data = std::make_shared<std::vector<qint32>>(static_cast<size_t>(per * width));
     if (level < 0) {
-        layout.read_samples(slot, from, to - from, data->data());
+        if (!layout.read_stored_chunk(slot, level, index, data->data()))
+            layout.read_samples(slot, from, to - from, data->data());
     } else {
         const qint64 on_file = std::clamp(
             layout.field_slots[static_cast<size_t>(slot)].file_rows[static_cast<size_t>(level)],
             from, to);
-        if (on_file > from) layout.read_rows(slot, level, from, on_file - from, data->data());
+        if (on_file > from && !layout.read_stored_chunk(slot, level, index, data->data()))
+            layout.read_rows(slot, level, from, on_file - from, data->data());
         if (on_file < to)
             compute_rows(slot, level, on_file, to, data->data() + 2 * (on_file - from));
     }
+    data->resize(static_cast<size_t>((to - from) * width));
     RecordingChunkCache::Chunk chunk = std::move(data);
     cache.put(key, chunk);
     return chunk;
