@@ -221,7 +221,14 @@ std::vector<EnvelopeColumn> RecordingEnvelope::compute(const Source& source, dou
         return std::vector<EnvelopeColumn>(static_cast<size_t>(columns));
     Columns view(source, first, last, columns);
     if (view.begin() >= view.end()) return view.take();
-    const int level = level_for((last - first) / columns);
+    const double width = (last - first) / columns;
+    const int level = level_for(width);
+    // Columns on the samples, or on the finest runs with edges inside them: the samples of
+    // nearly every chunk of the view are read, so all at once.
+    const double finest = run_length(0);
+    if (level < 0 || (level == 0 && !(on_grid(first, finest, RecordingReader::ALIGNED) &&
+                                      on_grid(width, finest, RecordingReader::ALIGNED))))
+        source.read_ahead(view.begin(), view.end() - view.begin());
     if (level < 0) {
         view.add_samples(view.begin(), view.end());
         return view.take();
