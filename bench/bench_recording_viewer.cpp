@@ -70,11 +70,17 @@ double peak_rss_mb() {
     return -1;
 }
 
+// The drawn fields the recording holds, made up to as many with its other fields (a recording of
+// other fields, such as the viewer screenshot's, draws as many traces).
 std::vector<int> drawn_slots(const RecordingReader& reader) {
     std::vector<int> drawn;
+    const auto& fields = reader.info().fields;
     for (const QString& name : DRAWN)
-        for (size_t slot = 0; slot < reader.info().fields.size(); ++slot)
-            if (reader.info().fields[slot].dataset == name) drawn.push_back(static_cast<int>(slot));
+        for (size_t slot = 0; slot < fields.size(); ++slot)
+            if (fields[slot].dataset == name) drawn.push_back(static_cast<int>(slot));
+    for (size_t slot = 0; slot < fields.size() && drawn.size() < size_t(DRAWN.size()); ++slot)
+        if (std::find(drawn.begin(), drawn.end(), static_cast<int>(slot)) == drawn.end())
+            drawn.push_back(static_cast<int>(slot));
     return drawn;
 }
 
@@ -106,7 +112,7 @@ void BM_open_and_draw_whole(benchmark::State& state) {
         state.SetIterationTime(seconds_since(start));
         minutes = reader.info().samples / 20000.0 / 60.0;
         if (drawn.size() != static_cast<size_t>(DRAWN.size()))
-            state.SkipWithError("the recording lacks a drawn field");
+            state.SkipWithError("the recording holds too few fields");
     }
     state.counters["minutes"] = minutes;
     state.SetLabel(QFileInfo(path).fileName().toStdString() + (aligned ? " aligned" : ""));

@@ -211,11 +211,14 @@ void PlotData::change_time_to_show(double new_time) {
     if (_trigger.on()) _trigger.configure(_trigger.settings(), num_blocks_to_show);
 }
 
+ExportWriter PlotData::export_writer() {
+    return ExportWriter(QStringLiteral("data_saved_README.txt"),
+                        QStringLiteral("Выгруженные данные сохранены в папку data_saved."),
+                        EXPORT_PREFIX);
+}
+
 QString PlotData::save_current_data_to_file() {
-    const ExportWriter writer(QStringLiteral("data_saved_README.txt"),
-                              QStringLiteral("Выгруженные данные сохранены в папку data_saved."),
-                              QStringLiteral("data_"));
-    return writer.write(QDateTime::currentDateTime(), [this] {
+    return export_writer().write(QDateTime::currentDateTime(), [this] {
         ExportWriter::Files files;
         files.reserve(static_cast<size_t>(num_fields));
         QMutexLocker locker(&mutex);

@@ -15,6 +15,8 @@
 #include "series_appender.h"
 #include "trigger_engine.h"
 
+class ExportWriter;
+
 // Scope frame buffer: splits every block into the series of all fields, gathers N blocks into a
 // frame and publishes complete frames while auto redraw is on. Owns the record layout and the
 // trajectory capture, which it feeds from the same block under the same hold of its mutex.
@@ -51,6 +53,11 @@ public:
 
     // Exports the published frame; returns "/data_saved/<folder>/", throws ExportError.
     QString save_current_data_to_file();
+    // The folder prefix of the scope's exports, and of its CSV files beside them.
+    static inline const QString EXPORT_PREFIX = QStringLiteral("data_");
+    // How the scope's exports are written (their README and folder prefix): a range saved from a
+    // recording is one of them.
+    static ExportWriter export_writer();
 
     // Takes the mutex. Switches the trigger on, off or to new settings, and arms it afresh.
     void set_trigger(const TriggerSettings& settings);

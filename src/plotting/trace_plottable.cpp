@@ -12,7 +12,9 @@
 #include "stroke_outline.h"
 
 namespace {
-// Above this many points per pixel column a sorted series is reduced per column.
+// From this many points per pixel column on, a sorted series is reduced per column and drawn as
+// its columns' bars: a min/max envelope (two points a column, as the recording viewer draws) too,
+// whose full-height strokes Qt's antialiased lines draw many times slower.
 constexpr int POINTS_PER_COLUMN_TO_REDUCE = 2;
 // Above this many blocks of samples per pixel column (on average) a sorted series keeps its
 // block extremes: below it, reading every sample costs about as much.
@@ -129,7 +131,7 @@ void TracePlottable::_draw_lines(QCPPainter* painter) {
         begin = std::max(0, begin - 1);
         end = std::min(size, end + 1);
         const double columns = std::max(1, mKeyAxis->axisRect()->width());
-        const bool dense = end - begin > POINTS_PER_COLUMN_TO_REDUCE * columns;
+        const bool dense = end - begin >= POINTS_PER_COLUMN_TO_REDUCE * columns;
         // A pen of width 0 is Qt's one-pixel cosmetic pen, which has no outline to fill.
         // Columns of many samples take their extremes from the series' blocks, made at the
         // first such drawing of these data and kept for every pan and zoom after it.

@@ -156,22 +156,62 @@ int RecordingEnvelope::level_for(double samples_per_column) {
     return -1;
 }
 
-std::pair<double, double> RecordingEnvelope::aligned_view(double first, double last, int columns) {
-    if (columns <= 0 || !(last > first) || !std::isfinite(first) || !std::isfinite(last))
-        return {first, last};
+namespace {
+
+bool valid_view(double first, double last, int columns) {
+    return columns > 0 && last > first && std::isfinite(first) && std::isfinite(last);
+}
+
+// The longest run with at least ALIGNED_RUNS of them in `width` samples; 0: none.
+qint64 run_for(double width) {
+    qint64 run = 0;
+    for (qint64 length : OverviewLevels::LENGTHS)
+        if (width + RecordingReader::ALIGNED >= RecordingReader::ALIGNED_RUNS * length)
+            run = length;
+    return run;
+}
+
+// Whether x lies on a multiple of `step`, within `tolerance`.
+bool on_grid(double x, double step, double tolerance) {
+    return std::abs(x - std::round(x / step) * step) < tolerance;
+}
+
+// [first, last) moved onto runs of `run`: outward when its width is not whole runs a column,
+// otherwise (a pan) to the nearest run edge.
+std::pair<double, double> snap(double first, double last, int columns, double run) {
     const double width = (last - first) / columns;
-    int level = -1;
-    while (level + 1 < OverviewLevels::LEVELS && width >= ALIGNED_RUNS * run_length(level + 1))
-        ++level;
-    // Narrower columns still keep off the samples on the finest runs, at a coarser step of width.
-    if (level < 0 && width >= FINEST_ALIGNED_RUNS * run_length(0)) level = 0;
-    if (level < 0) return {first, last};
-    // Whole runs a column, and the first edge on a run: every edge then is one.
-    const double run = static_cast<double>(run_length(level));
-    const double aligned_width = std::round(width / run) * run;
-    const double middle = (first + last) / 2;
-    const double aligned_first = std::round((middle - aligned_width * columns / 2) / run) * run;
-    return {aligned_first, aligned_first + aligned_width * columns};
+    if (on_grid(width, run, RecordingReader::ALIGNED)) {
+        const double snapped_first = std::round(first / run) * run;
+        return {snapped_first, snapped_first + std::round(width / run) * run * columns};
+    }
+    const double tolerance = RecordingReader::ALIGNED / run;
+    const double snapped_first = std::floor(first / run + tolerance) * run;
+    const double snapped_width =
+        std::ceil((last - snapped_first) / columns / run - tolerance) * run;
+    return {snapped_first, snapped_first + snapped_width * columns};
+}
+
+// The run aligned_view puts the column edges of [first, last) on; 0: none.
+qint64 aligned_run(double first, double last, int columns) {
+    if (!valid_view(first, last, columns)) return 0;
+    qint64 run = run_for((last - first) / columns);
+    // Widened, the view may take a longer run: aligned on that one, it stays as it is when
+    // aligned again.
+    while (run > 0 && run < OverviewLevels::LENGTHS.back()) {
+        const auto [snapped_first, snapped_last] =
+            snap(first, last, columns, static_cast<double>(run));
+        if (run_for((snapped_last - snapped_first) / columns) == run) break;
+        run *= OverviewLevels::FAN;
+    }
+    return run;
+}
+
+}  // namespace
+
+std::pair<double, double> RecordingEnvelope::aligned_view(double first, double last, int columns) {
+    const qint64 run = aligned_run(first, last, columns);
+    if (run == 0) return {first, last};
+    return snap(first, last, columns, static_cast<double>(run));
 }
 
 std::vector<EnvelopeColumn> RecordingEnvelope::compute(const Source& source, double first,
@@ -181,7 +221,14 @@ std::vector<EnvelopeColumn> RecordingEnvelope::compute(const Source& source, dou
         return std::vector<EnvelopeColumn>(static_cast<size_t>(columns));
     Columns view(source, first, last, columns);
     if (view.begin() >= view.end()) return view.take();
-    const int level = level_for((last - first) / columns);
+    const double width = (last - first) / columns;
+    const int level = level_for(width);
+    // Columns on the samples, or on the finest runs with edges inside them: the samples of
+    // nearly every chunk of the view are read, so all at once.
+    const double finest = run_length(0);
+    if (level < 0 || (level == 0 && !(on_grid(first, finest, RecordingReader::ALIGNED) &&
+                                      on_grid(width, finest, RecordingReader::ALIGNED))))
+        source.read_ahead(view.begin(), view.end() - view.begin());
     if (level < 0) {
         view.add_samples(view.begin(), view.end());
         return view.take();

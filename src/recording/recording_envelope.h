@@ -22,6 +22,8 @@ public:
         // (min, max); level -1: samples [first, first + count), one number each. Row k of level
         // L covers samples kL .. min(kL + L, samples()) - 1.
         virtual void read(int level, qint64 first, qint64 count, qint32* out) const = 0;
+        // Samples [first, first + count) will be read: a source may read them ahead at once.
+        virtual void read_ahead(qint64 /*first*/, qint64 /*count*/) const {}
     };
 
     // See RecordingReader::envelope and RecordingReader::level_for.
@@ -29,7 +31,4 @@ public:
                                                int columns);
     static int level_for(double samples_per_column);
     static std::pair<double, double> aligned_view(double first, double last, int columns);
-    // Runs per column at the least for aligned_view's level; for the finest level, fewer.
-    static constexpr int ALIGNED_RUNS = 16;
-    static constexpr int FINEST_ALIGNED_RUNS = 4;
 };

@@ -17,6 +17,7 @@
 #include "log_and_throw.h"
 #include "logger.h"
 #include "output_streamer_structure.h"
+#include "stored_chunks.h"
 #include "system_reason.h"
 
 namespace {
@@ -242,7 +243,10 @@ void RecordingLayout::_open_fields() {
                  QStringLiteral("/fields/%1 — не ряд целых чисел").arg(name));
         slot.length = static_cast<qint64>((*shape)[0]);
         slot.sample_chunk = chunk_rows(slot.samples.get());
-        if (slot.sample_chunk <= 0) slot.sample_chunk = UNCHUNKED_SAMPLES;
+        if (slot.sample_chunk <= 0)
+            slot.sample_chunk = UNCHUNKED_SAMPLES;
+        else
+            slot.samples_stored = StoredChunks::readable(slot.samples.get());
         const QString friendly = structure.fields_map[static_cast<size_t>(*index)].first;
         fields.push_back({*index, name, friendly});
         found.push_back(std::move(slot));
@@ -317,8 +321,10 @@ void RecordingLayout::_open_overview() {
             // A clean file holds every row; a crashed one may lack its last runs.
             if (info.closed_cleanly && rows != expected) info.overview_recomputed = true;
             slot.file_rows[l] = std::min(rows, inside);
-            if (const qint64 chunk = chunk_rows(dataset.get()); chunk > 0)
+            if (const qint64 chunk = chunk_rows(dataset.get()); chunk > 0) {
                 slot.row_chunk[l] = chunk;
+                slot.rows_stored[l] = StoredChunks::readable(dataset.get());
+            }
             slot.overview[l] = std::move(dataset);
         }
     }
@@ -384,6 +390,16 @@ void RecordingLayout::read_samples(int slot, qint64 first, qint64 count, qint32*
         H5Dread(dataset, H5T_NATIVE_INT32, memory.get(), space.get(), H5P_DEFAULT, out) < 0)
         _fail_reading(
             QStringLiteral("/fields/%1").arg(info.fields[static_cast<size_t>(slot)].dataset));
+}
+
+bool RecordingLayout::read_stored_chunk(int slot, int level, qint64 index, qint32* out) const {
+    const Slot& s = field_slots[static_cast<size_t>(slot)];
+    if (level < 0)
+        return s.samples_stored &&
+               StoredChunks::read(s.samples.get(), index * s.sample_chunk, s.sample_chunk, out);
+    const auto l = static_cast<size_t>(level);
+    return s.rows_stored[l] &&
+           StoredChunks::read(s.overview[l].get(), index * s.row_chunk[l], 2 * s.row_chunk[l], out);
 }
 
 void RecordingLayout::read_rows(int slot, int level, qint64 first, qint64 count,

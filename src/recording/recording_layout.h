@@ -29,6 +29,9 @@ public:
         // samples (and the last part run of a field that ends there); the rest is computed.
         std::array<qint64, OverviewLevels::LEVELS> file_rows{};
         std::array<qint64, OverviewLevels::LEVELS> row_chunk{};
+        // Whether the samples and each level's rows are stored as StoredChunks reads them.
+        bool samples_stored = false;
+        std::array<bool, OverviewLevels::LEVELS> rows_stored{};
     };
 
     // Throws RecordingReadError.
@@ -39,6 +42,10 @@ public:
     void read_samples(int slot, qint64 first, qint64 count, qint32* out) const;
     // Rows of a level, two numbers a row; only rows below file_rows.
     void read_rows(int slot, int level, qint64 first, qint64 count, qint32* out) const;
+    // Chunk `index` of the samples (level -1) or of a level's rows, whole (the chunk's length
+    // times one or two numbers), read as stored (StoredChunks); false: read it with read_samples
+    // or read_rows.
+    bool read_stored_chunk(int slot, int level, qint64 index, qint32* out) const;
 
     RecordingInfo info;
     std::vector<RecordingEvent> events;

@@ -64,10 +64,7 @@ RecordingRangeSaved RecordingRange::save(const RecordingReader& reader, qint64 f
 QString RecordingRange::save_export(const RecordingReader& reader, qint64 first, qint64 count,
                                     const QDateTime& time) {
     // The same README, folder naming and staging as the scope's own export.
-    const ExportWriter writer(QStringLiteral("data_saved_README.txt"),
-                              QStringLiteral("Выгруженные данные сохранены в папку data_saved."),
-                              QStringLiteral("data_"));
-    return writer.write_files(time, [&](const QDir& folder) {
+    return PlotData::export_writer().write_files(time, [&](const QDir& folder) {
         std::vector<qint32> buffer;
         QByteArray bytes;
         const auto& fields = reader.info().fields;
@@ -105,7 +102,7 @@ QString RecordingRange::save_csv(const RecordingReader& reader, qint64 first, qi
     const double rate = info.rate_hz;
     std::vector<qint32> raw(CsvWriter::CHUNK_ROWS);
     return CsvWriter::write_chunked(
-        title, QStringLiteral("data_"), time, count, CsvWriter::even_time_note(1.0 / rate),
+        title, PlotData::EXPORT_PREFIX, time, count, CsvWriter::even_time_note(1.0 / rate),
         std::move(columns),
         [&](qint64 row, int rows, QVector<double>& time_s, std::vector<CsvWriter::Column>& out) {
             const qint64 k = first + row;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <future>
 
 #include "hdf5_errors.h"
 #include "hdf5_id.h"
@@ -31,6 +32,9 @@ struct RecordingReader::Impl {
     // Rows [first, first + count) of `level` of a slot (level -1: samples), through the cache.
     void read_level(int slot, int level, qint64 first, qint64 count, qint32* out) const;
     RecordingChunkCache::Chunk chunk(int slot, int level, qint64 index) const;
+    // The chunks of samples [first, first + count) not yet cached, decoded into the cache on two
+    // threads (stored chunks decode outside the HDF5 library's lock).
+    void read_ahead(int slot, qint64 first, qint64 count) const;
     // Rows [from, to) of `level` computed from the next finer level or the samples.
     void compute_rows(int slot, int level, qint64 from, qint64 to, qint32* out) const;
 
@@ -41,6 +45,9 @@ struct RecordingReader::Impl {
         qint64 samples() const override { return _impl.layout.info.samples; }
         void read(int level, qint64 first, qint64 count, qint32* out) const override {
             _impl.read_level(_slot, level, first, count, out);
+        }
+        void read_ahead(qint64 first, qint64 count) const override {
+            _impl.read_ahead(_slot, first, count);
         }
 
     private:
@@ -63,20 +70,41 @@ RecordingChunkCache::Chunk RecordingReader::Impl::chunk(int slot, int level, qin
     const qint64 from = index * per;
     const qint64 to = std::min(from + per, total);
     const int width = level < 0 ? 1 : 2;
-    auto data = std::make_shared<std::vector<qint32>>(static_cast<size_t>((to - from) * width));
+    // The whole chunk as stored when it can be (the last one holds fill past the end).
+    auto data = std::make_shared<std::vector<qint32>>(static_cast<size_t>(per * width));
     if (level < 0) {
-        layout.read_samples(slot, from, to - from, data->data());
+        if (!layout.read_stored_chunk(slot, level, index, data->data()))
+            layout.read_samples(slot, from, to - from, data->data());
     } else {
         const qint64 on_file = std::clamp(
             layout.field_slots[static_cast<size_t>(slot)].file_rows[static_cast<size_t>(level)],
             from, to);
-        if (on_file > from) layout.read_rows(slot, level, from, on_file - from, data->data());
+        if (on_file > from && !layout.read_stored_chunk(slot, level, index, data->data()))
+            layout.read_rows(slot, level, from, on_file - from, data->data());
         if (on_file < to)
             compute_rows(slot, level, on_file, to, data->data() + 2 * (on_file - from));
     }
+    data->resize(static_cast<size_t>((to - from) * width));
     RecordingChunkCache::Chunk chunk = std::move(data);
     cache.put(key, chunk);
     return chunk;
+}
+
+void RecordingReader::Impl::read_ahead(int slot, qint64 first, qint64 count) const {
+    const qint64 per = chunk_length(slot, -1);
+    std::vector<qint64> missing;
+    for (qint64 index = first / per; count > 0 && index * per < first + count; ++index)
+        if (!cache.find(RecordingChunkCache::key(slot, -1, index))) missing.push_back(index);
+    // Within half the cache, so that the chunks read ahead stay until they are read.
+    if (missing.size() < 2 ||
+        static_cast<std::size_t>(per) * sizeof(qint32) * missing.size() > CACHE_BYTES / 2)
+        return;
+    auto decode = [&](size_t from) {
+        for (size_t i = from; i < missing.size(); i += 2) chunk(slot, -1, missing[i]);
+    };
+    std::future<void> helper = std::async(std::launch::async, decode, 1);
+    decode(0);
+    helper.get();
 }
 
 void RecordingReader::Impl::compute_rows(int slot, int level, qint64 from, qint64 to,

@@ -77,14 +77,17 @@ public:
     // width of `samples_per_column`, or -1 for the samples themselves.
     static int level_for(double samples_per_column);
 
-    // A view near [first, last) whose column edges all fall on run boundaries of an overview
-    // level (runs of a sixteenth of a column or less, so the column width changes by at most a
-    // thirty-second, or by an eighth for columns of 256 to 1023 samples, and the middle stays),
-    // for which envelope() needs no samples at the edges and takes about the same time for any
-    // length of recording; [first, last) itself for columns under 256 samples. A viewer that sets
-    // its axis to this view draws every sample exactly and fast; with any other view, edges inside
-    // runs read the samples there.
+    // The view a viewer draws for [first, last): with ALIGNED_RUNS runs of an overview level or
+    // more a column, every column edge on a run of the longest such level, so that envelope()
+    // reads the overview alone and takes about the same time for any length of recording. It
+    // holds all of [first, last), widened by under a run a column (1/ALIGNED_RUNS of a column)
+    // and a run; a view already whole runs a column wide (a pan) is only moved to the nearest
+    // run edge, so that panning never widens it. Narrower columns: [first, last) itself.
+    // Aligning an aligned view changes nothing.
     static std::pair<double, double> aligned_view(double first, double last, int columns);
+    static constexpr int ALIGNED_RUNS = 8;
+    // Samples within which a view counts as aligned.
+    static constexpr double ALIGNED = 1e-3;
 
 private:
     struct Impl;

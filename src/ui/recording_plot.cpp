@@ -7,9 +7,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "navigation_toolbar.h"
-#include "overview_levels.h"
 #include "plot_canvas.h"
 #include "plot_trace.h"
 #include "recording_reader.h"
@@ -55,8 +55,9 @@ RecordingPlot::RecordingPlot()
         _traces.push_back(_canvas->trace({}, {}, style));
         _traces.back()->clear();
     }
+    // The view moved onto the runs draws once, after it is set.
     connect(_canvas.get(), &PlotCanvas::x_range_changed, this, [this] {
-        if (!_align_view()) redraw();
+        if (!_aligning && !_align_view()) redraw();
     });
     connect(_canvas.get(), &PlotCanvas::mouse_moved, this,
             [this](const PlotMouseEvent& event) { _hover(event); });
@@ -116,65 +117,68 @@ void RecordingPlot::centre_on(double seconds) {
 }
 
 void RecordingPlot::redraw() {
-    for (int row = 0; row < ROWS; ++row) _draw(row);
+    const auto [first, last] = drawn_columns();
+    const int width = columns();
+    std::vector<int> shown;
+    for (int row = 0; row < ROWS; ++row) {
+        if (_shown(row))
+            shown.push_back(row);
+        else
+            _traces[static_cast<size_t>(row)]->clear();
+    }
+    // Every other row on a helper thread: the reader decodes the file's chunks outside the HDF5
+    // library's lock, so two rows are read at once.
+    std::array<Points, ROWS> points;
+    auto read_rows = [&](size_t from) {
+        for (size_t i = from; i < shown.size(); i += 2)
+            points[static_cast<size_t>(shown[i])] = _points(shown[i], first, last, width);
+    };
+    std::future<void> helper;
+    if (shown.size() > 1) helper = std::async(std::launch::async, read_rows, 1);
+    read_rows(0);
+    if (helper.valid()) helper.get();
+    for (int row : shown) {
+        Points& drawn = points[static_cast<size_t>(row)];
+        _traces[static_cast<size_t>(row)]->set_data(std::move(drawn.x), std::move(drawn.y));
+    }
     _place_marks();
     _canvas->request_repaint();
 }
 
-double RecordingPlot::_alignment(double width) {
-    // The longest run that still moves a column's edges by under 1/32 of its width.
-    double run = 0;
-    for (int length : OverviewLevels::LENGTHS)
-        if (width >= ALIGN_SHARE * length) run = length;
-    return run;
-}
-
 bool RecordingPlot::_align_view() {
-    if (!_reader || _aligning) return false;
+    if (!_reader) return false;
     const auto [first, last] = view_samples();
-    const double width = (last - first) / columns();
-    const double run = _alignment(width);
-    if (run == 0) return false;
-    // Out rather than in: the view never loses what it showed (the whole recording at first).
-    const double aligned_first = std::floor(first / run + ALIGNED) * run;
-    const double aligned_width =
-        std::ceil((last - aligned_first) / columns() / run - ALIGNED) * run;
-    if (std::abs(aligned_first - first) < ALIGNED && std::abs(aligned_width - width) < ALIGNED)
+    const auto [aligned_first, aligned_last] =
+        RecordingReader::aligned_view(first, last, columns());
+    if (std::abs(aligned_first - first) < ALIGNED && std::abs(aligned_last - last) < ALIGNED)
         return false;
     _aligning = true;
-    _canvas->set_x_range(seconds(aligned_first),
-                         seconds(aligned_first + aligned_width * columns()));
+    _canvas->set_x_range(seconds(aligned_first), seconds(aligned_last));
     _aligning = false;
     redraw();
     return true;
 }
 
 std::pair<double, double> RecordingPlot::drawn_columns() const {
-    auto [first, last] = view_samples();
-    const double width = (last - first) / columns();
-    const double run = _alignment(width);
-    if (run == 0) return {first, last};
-    const double aligned_first = std::round(first / run) * run;
-    const double aligned_width = std::round(width / run) * run;
+    const auto [first, last] = view_samples();
+    const auto aligned = RecordingReader::aligned_view(first, last, columns());
     // An aligned view: its edges exactly on the runs, not a rounding error off them.
-    if (std::abs(aligned_first - first) < ALIGNED && std::abs(aligned_width - width) < ALIGNED)
-        return {aligned_first, aligned_first + aligned_width * columns()};
+    if (std::abs(aligned.first - first) < ALIGNED && std::abs(aligned.second - last) < ALIGNED)
+        return aligned;
     return {first, last};
 }
 
-void RecordingPlot::_draw(int row) {
-    PlotTrace* trace = _traces[static_cast<size_t>(row)];
+bool RecordingPlot::_shown(int row) const {
+    return _reader && _rows[static_cast<size_t>(row)].slot >= 0 && _reader->info().samples > 0;
+}
+
+RecordingPlot::Points RecordingPlot::_points(int row, double first, double last, int width) const {
     const Row& bound = _rows[static_cast<size_t>(row)];
-    if (!_reader || bound.slot < 0 || _reader->info().samples == 0) {
-        trace->clear();
-        return;
-    }
     const qint64 samples = _reader->info().samples;
-    // Columns are the view's pixel columns; the reader leaves those outside the recording empty.
-    const auto [first, last] = drawn_columns();
-    const int width = columns();
     const double inside = std::min<double>(last, samples) - std::max(first, 0.0);
-    QVector<double> x, y;
+    Points points;
+    QVector<double>& x = points.x;
+    QVector<double>& y = points.y;
     if (inside <= 2.0 * width) {
         // Fewer than two samples a column: the samples themselves, one beyond each edge of the
         // view so that the line runs to the border.
@@ -213,7 +217,19 @@ void RecordingPlot::_draw(int row) {
             previous = y.back();
         }
     }
-    trace->set_data(std::move(x), std::move(y));
+    return points;
+}
+
+void RecordingPlot::_draw(int row) {
+    PlotTrace* trace = _traces[static_cast<size_t>(row)];
+    if (!_shown(row)) {
+        trace->clear();
+        return;
+    }
+    // Columns are the view's pixel columns; the reader leaves those outside the recording empty.
+    const auto [first, last] = drawn_columns();
+    Points points = _points(row, first, last, columns());
+    trace->set_data(std::move(points.x), std::move(points.y));
 }
 
 void RecordingPlot::_place_marks() {

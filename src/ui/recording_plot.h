@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "control_choices.h"
+#include "recording_reader.h"
 
 class NavigationToolbar;
 class QBoxLayout;
 class PlotCanvas;
 class PlotTrace;
-class RecordingReader;
 class VerticalLine;
 struct PlotMouseEvent;
 struct RecordingEvent;
@@ -37,13 +37,8 @@ public:
     static constexpr double LEAST_SAMPLES = 4;
     // One wheel notch narrows (or widens) the view by this factor.
     static constexpr double WHEEL_ZOOM = 0.8;
-    // With ALIGN_SHARE or more samples a pixel column for a run of the overview, the view is
-    // moved and widened by less than that run a column (under 1/32 of a column, 3 % of the
-    // width) so that every column edge falls on such a run: the columns are then read from the
-    // overview alone, without decompressing a chunk of samples at each edge.
-    static constexpr double ALIGN_SHARE = 32;
     // Samples within which a view counts as aligned (the seconds of the x axis round off).
-    static constexpr double ALIGNED = 1e-3;
+    static constexpr double ALIGNED = RecordingReader::ALIGNED;
     // A pointer this near an event's mark shows its tooltip, in pixels.
     static constexpr double EVENT_PICK_PIXELS = 4;
 
@@ -69,7 +64,7 @@ public:
     // The visible x range in samples, [first, last).
     std::pair<double, double> view_samples() const;
     // The samples the pixel columns are drawn over: the view's, exactly on the overview's runs
-    // when the view is aligned.
+    // when the view is aligned (RecordingReader::aligned_view).
     std::pair<double, double> drawn_columns() const;
 
     // The event whose mark lies within EVENT_PICK_PIXELS of the widget pixel column, if any.
@@ -96,11 +91,20 @@ private:
         double multiplier = 1;
     };
 
-    // Moves a view of ALIGN_SHARE runs or more a column onto the overview's runs; whether it
-    // did (the traces are then drawn).
+    // Moves the view onto the overview's runs (RecordingReader::aligned_view): the columns are
+    // then read from the overview alone, without decompressing a chunk of samples at each edge.
+    // Whether it did (the traces are then drawn).
     bool _align_view();
-    // The run a view of `width` samples a column is aligned on; 0: none.
-    static double _alignment(double width);
+    // A trace's points: x in seconds, y in displayed units.
+    struct Points {
+        QVector<double> x;
+        QVector<double> y;
+    };
+    // Whether row `row` shows a field.
+    bool _shown(int row) const;
+    // The points of a shown row over samples [first, last) at `width` pixel columns. Reads the
+    // recording only, so it runs on any thread.
+    Points _points(int row, double first, double last, int width) const;
     void _draw(int row);
     void _place_marks();
     void _hover(const PlotMouseEvent& event);

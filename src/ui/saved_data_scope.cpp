@@ -73,6 +73,6 @@ QString SavedDataScope::_write_csv(const QString& title) {
     }
     if (extra_columns)
         for (CsvWriter::Column& column : extra_columns()) columns.push_back(std::move(column));
-    return CsvWriter::write(title, QStringLiteral("data_"), QDateTime::currentDateTime(),
+    return CsvWriter::write(title, PlotData::EXPORT_PREFIX, QDateTime::currentDateTime(),
                             _scope.data_x(), columns);
 }

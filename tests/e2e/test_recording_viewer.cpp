@@ -277,16 +277,32 @@ TEST_F(RecordingViewerTest, LongRangesAskFirstAndTheFrequencyTabTakesShortOnes) 
     const qint64 samples = 2300000;
     SmallRecording::write(path("long.h5"), samples);
     ASSERT_TRUE(viewer().open(path("long.h5")));
-    // Over 2048 samples a column: the view is moved onto the overview's runs, and the columns
+    // Over 512 samples a column: the view is moved onto the overview's runs, and the columns
     // drawn are still the envelope of every sample in them.
     bind(1, 1);
     const auto [first, last] = plot().drawn_columns();
     EXPECT_NEAR(plot().view_samples().first, first, RecordingPlot::ALIGNED);
     EXPECT_NEAR(plot().view_samples().second, last, RecordingPlot::ALIGNED * plot().columns());
+    EXPECT_LE(first, 0);
+    EXPECT_GE(last, samples);
     EXPECT_EQ(std::fmod(first, 64), 0);
     EXPECT_EQ(std::fmod((last - first) / plot().columns(), 64), 0);
     EXPECT_EQ(drawn_envelope(*plot().trace(0)),
               every_sample_envelope(1, first, last, plot().columns(), samples, 1));
+    // Pans move the aligned view without widening it, step after step.
+    for (int step = 0; step < 6; ++step) {
+        const auto [lower, upper] = plot().canvas()->x_range();
+        const double by = (upper - lower) * 0.013;
+        plot().canvas()->set_x_range(lower + by, upper + by);
+    }
+    const auto [panned_first, panned_last] = plot().drawn_columns();
+    EXPECT_NEAR(panned_last - panned_first, last - first,
+                RecordingPlot::ALIGNED * plot().columns());
+    EXPECT_GT(panned_first, first);
+    EXPECT_EQ(std::fmod(panned_first, 64), 0);
+    EXPECT_EQ(drawn_envelope(*plot().trace(0)),
+              every_sample_envelope(1, panned_first, panned_last, plot().columns(), samples, 1));
+    plot().show_all();
     QString asked;
     viewer().set_confirm([&](const QString& question) {
         asked = question;

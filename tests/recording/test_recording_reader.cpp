@@ -134,27 +134,54 @@ TEST_F(RecordingReaderTest, LevelIsTheCoarsestWithTwoRowsPerColumn) {
             << c.samples_per_column;
 }
 
-// An aligned view puts every column edge on a run of a level with at least 16 runs a column,
-// keeps the middle and changes the width by at most a run; narrow columns are left as they are.
-TEST_F(RecordingReaderTest, AlignedViewEdgesFallOnRuns) {
-    for (const View& view : VIEWS) {
+// The longest overview run with at least `runs` of them in `width` samples; 0: none.
+double run_with(double width, double runs) {
+    double found = 0;
+    for (double run : {64.0, 512.0, 4096.0, 32768.0, 262144.0})
+        if (width >= runs * run - 1e-6) found = run;
+    return found;
+}
+
+// An aligned view holds the view asked for, widened by under a run a column (and a run) onto
+// the runs of the longest level with at least eight runs a column; aligned again, it stays; moved
+// by a pan, it keeps its width and goes to the nearest run edge. Narrow columns are left as
+// they are.
+TEST_F(RecordingReaderTest, AlignedViewHoldsTheViewOnRuns) {
+    std::vector<View> views(std::begin(VIEWS), std::end(VIEWS));
+    // Widening crosses from one level's runs to the next one's.
+    views.push_back({"just under 8 runs of 512 a column", 1000.3, 1000.3 + 1500 * 4095.9, 1500});
+    views.push_back({"exactly 8 runs of 64 a column", 640, 640 + 1000 * 512.0, 1000});
+    views.push_back({"just under 8 runs of 64 a column", 640, 640 + 1000 * 511.9, 1000});
+    views.push_back({"coarsest runs", 5.5, 5.5 + 3 * 3e6, 3});
+    for (const View& view : views) {
         const auto [first, last] =
             RecordingReader::aligned_view(view.first, view.last, view.columns);
         const double width = (view.last - view.first) / view.columns;
         const double aligned_width = (last - first) / view.columns;
-        if (width < 4 * 64) {
+        if (run_with(width, 8) == 0) {
             EXPECT_EQ(first, view.first) << view.name;
             EXPECT_EQ(last, view.last) << view.name;
             continue;
         }
-        qint64 run = 64;
-        while (run * 8 * 16 <= width) run *= 8;
-        run = std::min<qint64>(run, 262144);
+        const double run = run_with(aligned_width, 8);
+        EXPECT_GE(run, run_with(width, 8)) << view.name;
         EXPECT_EQ(std::fmod(first, run), 0) << view.name;
         EXPECT_EQ(std::fmod(aligned_width, run), 0) << view.name;
-        EXPECT_LE(std::abs(aligned_width - width), run / 2.0) << view.name;
-        EXPECT_LE(std::abs((first + last) / 2 - (view.first + view.last) / 2), run / 2.0)
-            << view.name;
+        EXPECT_LE(first, view.first) << view.name;
+        EXPECT_GE(last, view.last) << view.name;
+        EXPECT_LT(aligned_width - width, run + run / view.columns) << view.name;
+
+        const auto again = RecordingReader::aligned_view(first, last, view.columns);
+        EXPECT_EQ(again.first, first) << view.name;
+        EXPECT_EQ(again.second, last) << view.name;
+
+        for (double shift : {0.37, -0.2, 0.5 / view.columns}) {
+            const double by = shift * (last - first);
+            const auto panned = RecordingReader::aligned_view(first + by, last + by, view.columns);
+            EXPECT_DOUBLE_EQ(panned.second - panned.first, last - first) << view.name;
+            EXPECT_LE(std::abs(panned.first - (first + by)), run / 2) << view.name;
+            EXPECT_EQ(std::fmod(panned.first, run), 0) << view.name;
+        }
     }
 }
 
