@@ -85,7 +85,9 @@ public:
     // run edge, so that panning never widens it. Narrower columns: [first, last) itself.
     // Aligning an aligned view changes nothing.
     static std::pair<double, double> aligned_view(double first, double last, int columns);
-    static constexpr int ALIGNED_RUNS = 8;
+    // Four: a cold jump to a view of 256 to 512 samples a column then reads no samples; from
+    // eight, such a jump decoded every second of the view (58 ms at 2000 columns, against 24).
+    static constexpr int ALIGNED_RUNS = 4;
     // Samples within which a view counts as aligned.
     static constexpr double ALIGNED = 1e-3;
 

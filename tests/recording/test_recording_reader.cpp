@@ -143,28 +143,31 @@ double run_with(double width, double runs) {
 }
 
 // An aligned view holds the view asked for, widened by under a run a column (and a run) onto
-// the runs of the longest level with at least eight runs a column; aligned again, it stays; moved
-// by a pan, it keeps its width and goes to the nearest run edge. Narrow columns are left as
+// the runs of the longest level with at least ALIGNED_RUNS runs a column; aligned again, it stays;
+// moved by a pan, it keeps its width and goes to the nearest run edge. Narrow columns are left as
 // they are.
 TEST_F(RecordingReaderTest, AlignedViewHoldsTheViewOnRuns) {
     std::vector<View> views(std::begin(VIEWS), std::end(VIEWS));
+    constexpr int RUNS = RecordingReader::ALIGNED_RUNS;
     // Widening crosses from one level's runs to the next one's.
-    views.push_back({"just under 8 runs of 512 a column", 1000.3, 1000.3 + 1500 * 4095.9, 1500});
-    views.push_back({"exactly 8 runs of 64 a column", 640, 640 + 1000 * 512.0, 1000});
-    views.push_back({"just under 8 runs of 64 a column", 640, 640 + 1000 * 511.9, 1000});
+    views.push_back(
+        {"just under the runs of 512 a column", 1000.3, 1000.3 + 1500 * (RUNS * 512 - 0.1), 1500});
+    views.push_back({"exactly the runs of 64 a column", 640, 640 + 1000 * RUNS * 64.0, 1000});
+    views.push_back(
+        {"just under the runs of 64 a column", 640, 640 + 1000 * (RUNS * 64 - 0.1), 1000});
     views.push_back({"coarsest runs", 5.5, 5.5 + 3 * 3e6, 3});
     for (const View& view : views) {
         const auto [first, last] =
             RecordingReader::aligned_view(view.first, view.last, view.columns);
         const double width = (view.last - view.first) / view.columns;
         const double aligned_width = (last - first) / view.columns;
-        if (run_with(width, 8) == 0) {
+        if (run_with(width, RUNS) == 0) {
             EXPECT_EQ(first, view.first) << view.name;
             EXPECT_EQ(last, view.last) << view.name;
             continue;
         }
-        const double run = run_with(aligned_width, 8);
-        EXPECT_GE(run, run_with(width, 8)) << view.name;
+        const double run = run_with(aligned_width, RUNS);
+        EXPECT_GE(run, run_with(width, RUNS)) << view.name;
         EXPECT_EQ(std::fmod(first, run), 0) << view.name;
         EXPECT_EQ(std::fmod(aligned_width, run), 0) << view.name;
         EXPECT_LE(first, view.first) << view.name;
