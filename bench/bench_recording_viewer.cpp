@@ -178,6 +178,7 @@ void BM_jump_steps(benchmark::State& state) {
         }
         state.SetIterationTime(std::accumulate(steps.begin(), steps.end(), 0.0));
     }
+    state.counters["steps"] = static_cast<double>(steps.size());
     state.counters["step_ms_median"] = 1000 * median(steps);
     state.counters["step_ms_max"] = 1000 * *std::max_element(steps.begin(), steps.end());
     state.counters["peak_rss_mb"] = peak_rss_mb();
