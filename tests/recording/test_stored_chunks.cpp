@@ -25,7 +25,7 @@ struct StorageCase {
 
 qint32 value(hsize_t i) {
     // Every byte plane varies, negative values included.
-    return static_cast<qint32>((i * 2654435761u) ^ (i << 7)) - 1000000;
+    return static_cast<qint32>(static_cast<quint32>((i * 2654435761u) ^ (i << 7)) - 1000000u);
 }
 
 class StoredChunksTest : public ::testing::Test {
